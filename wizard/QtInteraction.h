@@ -1,0 +1,15 @@
+#pragma once
+
+#include "convert/Interaction.h"
+
+// The program's interaction: Qt message boxes, file and folder dialogs and
+// QDesktopServices. Calls from a thread other than the interface thread are
+// carried out on the interface thread while the caller waits.
+class QtInteraction final : public IInteraction {
+public:
+    MsgAnswer ShowMessage(const QString& strText, MsgKind kind) override;
+    QStringList GetOpenFileNames(const QString& strCaption, const QString& strDir,
+                                 const QStringList& filters) override;
+    QString BrowseForFolder(const QString& strCaption, const QString& strStartDir) override;
+    bool OpenWithDesktop(const QString& strTarget) override;
+};
