@@ -1,0 +1,2 @@
+# Headless conversion tooling: the zephyra-convert command line and the row loop.
+zephyra_test(test_convert_command SOURCES test_convert_command.cpp LIBS zephyra_convert_command)

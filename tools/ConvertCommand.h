@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class CSettingsHolder;
+
+// The command line of zephyra-convert:
+//
+//   zephyra-convert --out DIR [--single] [--default]
+//       [--layout best-fit|stretch|user] [--fit best-fit|portrait|landscape|auto]
+//       [--stretch N] [--width image|page|N] [--height image|page|N]
+//       [--vert top|center|bottom] [--horz left|center|right]
+//       [--page-width TEXT] [--page-height TEXT] [--quality TEXT]
+//       [--title T] [--author A] [--subject S] FILE...
+//
+// The options stand for the controls of the output settings page; without
+// any, they hold the page's starting state.
+struct ConvertCommand {
+    QString strOutDir; // absolute, without a trailing separator (but "/" stays "/")
+    QStringList files; // as given
+
+    bool bUseDefault = false;
+    bool bIndividualPdf = true;
+    int nLayoutMode = 1;  // 1 Best Fit, 2 Stretch, 3 User Defined
+    int nFitChoice = 0;   // 0 Best Fit, 1 Portrait, 2 Landscape, 3 Auto
+    int nStretch = 100;   // 1 to 300
+    int nWidthList = 0;   // 0 image width, 1 page width, 2 custom
+    int nCustomWidth = 0; // 1 to 999 when nWidthList is 2
+    int nHeightList = 0;
+    int nCustomHeight = 0;
+    int nVertPos = 0; // 0 top, 1 center, 2 bottom
+    int nHorzPos = 0; // 0 left, 1 center, 2 right
+    QString strPageWidth = QStringLiteral("8.27");
+    QString strPageHeight = QStringLiteral("11.69");
+    QString strQuality = QStringLiteral("Medium");
+    QString strTitle;
+    QString strAuthor;
+    QString strSubject;
+
+    // Writes into the holder what the output settings page writes on Next in
+    // the state these options describe: only the fields of that state.
+    void WriteSettings(CSettingsHolder& sheet) const;
+
+    // Splits every file into its absolute folder and its file name, as the
+    // image list page hands the images over.
+    void SplitFiles(QStringList* pFileNames, QStringList* pFolders) const;
+};
+
+// Parses the arguments (without the program name). Returns an empty text on
+// success, otherwise the reason the command line is wrong.
+QString ParseConvertCommand(const QStringList& args, ConvertCommand* pCommand);
+
+// The usage text, ending with a line end.
+QString ConvertUsage();
