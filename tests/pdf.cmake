@@ -1,0 +1,1 @@
+zephyra_test(test_page_geometry SOURCES test_page_geometry.cpp)
