@@ -28,7 +28,11 @@ int FillRows(CConversionRun& run, IResultList& list, const IconLookup& iconOf) {
         return 0;
     const int count = static_cast<int>(std::min(names->size(), folders->size()));
     for (int i = 0; i < count; ++i) {
-        const QString strPath = folders->at(i) + QLatin1Char('/') + names->at(i);
+        const QString& strFolder = folders->at(i);
+        // A root folder already ends with the separator.
+        const QString strPath = strFolder.endsWith(QLatin1Char('/'))
+                                    ? strFolder + names->at(i)
+                                    : strFolder + QLatin1Char('/') + names->at(i);
         const int nRow = list.InsertItem(i, strPath, IconOf(iconOf, strPath));
         const QString strPdf =
             run.m_bIndividualPdf ? ImageBaseName(names->at(i)) + kPdfSuffix : kSingleFile;

@@ -1,5 +1,6 @@
 #include "ConvertCommand.h"
 
+#include "readers/QtPrint.h"
 #include "support/TestFiles.h"
 #include "wizard/ConversionSettings.h"
 

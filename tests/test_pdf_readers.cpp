@@ -7,6 +7,7 @@
 #include "convert/ResultList.h"
 #include "convert/RunRows.h"
 #include "readers/PdfReaders.h"
+#include "readers/QtPrint.h"
 #include "support/TestFiles.h"
 #include "wizard/ConversionSettings.h"
 

@@ -1,0 +1,99 @@
+// One PDF file compared byte for byte with the one kept in tests/data.
+//
+// After an intended change of the file layout, write a new golden file with
+//   ZEPHYRA_REGENERATE_GOLDEN=1 build/test/tests/test_readers --gtest_filter='Golden.*'
+// check it (qpdf --check, a viewer) and commit it with the change.
+#include "ConvertCommand.h"
+#include "convert/ConversionRun.h"
+#include "convert/ResultList.h"
+#include "convert/RunRows.h"
+#include "readers/PdfReaders.h"
+#include "readers/QtPrint.h"
+#include "support/TestFiles.h"
+#include "wizard/ConversionSettings.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+namespace {
+
+// Sets TZ for the lifetime of the object and restores the previous value.
+class ZoneScope {
+public:
+    explicit ZoneScope(const char* tz) {
+        const char* old = std::getenv("TZ");
+        m_had = old != nullptr;
+        if (m_had)
+            m_old = old;
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~ZoneScope() {
+        if (m_had)
+            setenv("TZ", m_old.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_had = false;
+    std::string m_old;
+};
+
+const QString kData = QStringLiteral(ZEPHYRA_SOURCE_DIR "/tests/data/");
+
+} // namespace
+
+TEST(Golden, OnePdfPerImageMatchesTheKeptFileByteForByte) {
+    const ZoneScope zone("UTC");
+    TempFolder tmp;
+    const QString fixture = kData + QStringLiteral("golden-fixture.png");
+    ConvertCommand cmd;
+    // A wide image under Best Fit: turned, then centred; texts that need escaping.
+    ASSERT_EQ(ParseConvertCommand({"--out", tmp.Path(), "--vert", "center", "--horz", "center",
+                                   "--title", "Golden (fixture)", "--author", "Zephyra tests",
+                                   "--subject", "One small image", fixture},
+                                  &cmd),
+              QString());
+    CSettingsHolder sheet;
+    QStringList names, folders;
+    cmd.SplitFiles(&names, &folders);
+    sheet.SetImageLists(&names, &folders);
+    cmd.WriteSettings(sheet);
+    CMemoryResultList list;
+    CConversionRun run;
+    run.CopySettings(sheet);
+    run.m_strSaveFolder = cmd.strOutDir;
+    run.m_pListResult = &list;
+    run.m_tFixedPdfDate = std::time_t{1715572805}; // 2024-05-13 04:00:05 UTC
+    RunConversionRows(run);
+    ASSERT_EQ(list.GetItemText(0, 2), QStringLiteral("Complete")) << list.GetItemText(0, 3).toStdString();
+
+    const QString pdf = tmp.File(QStringLiteral("golden-fixture.pdf"));
+    const QByteArray written = ReadAll(pdf);
+    const QString golden = kData + QStringLiteral("golden-fixture.pdf");
+    if (std::getenv("ZEPHYRA_REGENERATE_GOLDEN") != nullptr) {
+        QFile::remove(golden);
+        ASSERT_TRUE(QFile::copy(pdf, golden));
+        GTEST_SKIP() << "wrote " << golden.toStdString();
+    }
+    EXPECT_TRUE(QpdfCheckPasses(golden));
+    const QByteArray expected = ReadAll(golden);
+    ASSERT_FALSE(expected.isEmpty()) << "missing " << golden.toStdString();
+    if (written != expected) {
+        qsizetype at = 0;
+        while (at < written.size() && at < expected.size() && written[at] == expected[at])
+            ++at;
+        FAIL() << "differs from byte " << at << " on (" << written.size() << " bytes written, "
+               << expected.size() << " kept)\nwritten: "
+               << written.mid(std::max<qsizetype>(0, at - 40), 80).toStdString()
+               << "\nkept:    " << expected.mid(std::max<qsizetype>(0, at - 40), 80).toStdString();
+    }
+}
