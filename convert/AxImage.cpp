@@ -1,19 +1,643 @@
 #include "convert/AxImage.h"
 
-// Placeholder until the image engine lands: every load fails.
-struct CAxImage::Impl {
-    QString error = QStringLiteral("No image engine");
+#include "convert/AxImageLimits.h"
+#include "convert/ImagePixels.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+
+#include <turbojpeg.h>
+
+#include <atomic>
+#include <cstring>
+#include <new>
+
+namespace AxImageLimits {
+
+namespace {
+std::atomic<std::int64_t> g_maxPixels{kDefaultMaxPixels};
+}
+
+std::int64_t MaxPixels() { return g_maxPixels.load(std::memory_order_relaxed); }
+void SetMaxPixels(std::int64_t pixels) { g_maxPixels.store(pixels, std::memory_order_relaxed); }
+
+}  // namespace AxImageLimits
+
+namespace {
+
+constexpr int kJpegCode = 1;
+constexpr int kOtherCode = 0;
+constexpr int kStartQuality = 75;
+// Files larger than this are not read at all.
+constexpr qint64 kMaxFileBytes = qint64(1) << 30;
+
+// The widest pixel Qt's readers produce is 8 bytes (16 bits per channel with
+// alpha); their allocation limit is raised so that every image within our
+// own bound fits.
+constexpr int kQtAllocationLimitMb = int((AxImageLimits::kDefaultMaxPixels * 8 + (1 << 20) - 1) >> 20);
+
+// The current image: packed 8-bit pixels, owned either by a plain buffer
+// or by the QImage a reader returned (then data points into it).
+struct Pixels {
+    std::unique_ptr<unsigned char[]> raw;
+    QImage qimage;
+    const unsigned char* data = nullptr;
+    int width = 0;
+    int height = 0;
+    std::ptrdiff_t pitch = 0;
+    PixelLayout layout = PixelLayout::Rgb;
+    int bitsPerPixel = 0;
+
+    bool IsEmpty() const { return data == nullptr; }
+    bool IsGrey() const { return layout == PixelLayout::Grey; }
 };
 
-CAxImage::CAxImage() : m_d(std::make_unique<Impl>()) {}
+enum class Outcome { Done, Failed, NotForTurboJpeg };
+
+QString TooLargeText(qint64 width, qint64 height) {
+    return QStringLiteral("The image is too large to convert (%1 x %2 pixels; the limit is %3 million pixels)")
+        .arg(width)
+        .arg(height)
+        .arg(AxImageLimits::MaxPixels() / 1'000'000);
+}
+
+bool WithinBounds(qint64 width, qint64 height) {
+    return width > 0 && height > 0 && width <= AxImageLimits::kMaxSide &&
+           height <= AxImageLimits::kMaxSide && width * height <= AxImageLimits::MaxPixels();
+}
+
+const QString& NoMemoryText() {
+    static const QString text = QStringLiteral("There is not enough memory to convert the image");
+    return text;
+}
+
+const QString& DamagedText() {
+    static const QString text = QStringLiteral("The image file is damaged or incomplete");
+    return text;
+}
+
+// Allocates without touching the memory; null when there is none.
+std::unique_ptr<unsigned char[]> Allocate(std::size_t bytes) {
+    return std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[bytes]);
+}
+
+int TjPixelFormat(PixelLayout layout) {
+    switch (layout) {
+    case PixelLayout::Grey: return TJPF_GRAY;
+    case PixelLayout::Rgb: return TJPF_RGB;
+    case PixelLayout::Bgr: return TJPF_BGR;
+    case PixelLayout::Bgrx: return TJPF_BGRX;
+    case PixelLayout::Rgbx: return TJPF_RGBX;
+    }
+    return TJPF_RGB;
+}
+
+enum class Kind { Unknown, Jpeg, Png, Bmp, Tiff, Ico };
+
+Kind Sniff(const QByteArray& bytes) {
+    const auto starts = [&](const char* sig, int n) {
+        return bytes.size() >= n && std::memcmp(bytes.constData(), sig, std::size_t(n)) == 0;
+    };
+    if (starts("\xFF\xD8\xFF", 3))
+        return Kind::Jpeg;
+    if (starts("\x89PNG\r\n\x1A\n", 8))
+        return Kind::Png;
+    if (starts("BM", 2))
+        return Kind::Bmp;
+    if (starts("II*\0", 4) || starts("MM\0*", 4) || starts("II+\0", 4) || starts("MM\0+", 4))
+        return Kind::Tiff;
+    if (starts("\0\0\1\0", 4) && bytes.size() >= 6)
+        return Kind::Ico;
+    return Kind::Unknown;
+}
+
+// A PNG whose colour type is grey or grey with alpha.
+bool IsGreyPng(const QByteArray& bytes) {
+    // signature (8), IHDR length and type (8), width, height, depth, then colour type
+    if (bytes.size() < 26 || std::memcmp(bytes.constData() + 12, "IHDR", 4) != 0)
+        return false;
+    const unsigned char colourType = static_cast<unsigned char>(bytes[25]);
+    return colourType == 0 || colourType == 4;
+}
+
+// Composes every pixel of a 4-byte image with straight alpha over white, in
+// place. alphaIndex is the byte that holds alpha.
+void FlattenStraight(QImage& img, int alphaIndex) {
+    const int w = img.width();
+    for (int y = 0; y < img.height(); ++y) {
+        unsigned char* p = img.scanLine(y);
+        for (int x = 0; x < w; ++x, p += 4) {
+            const unsigned a = p[alphaIndex];
+            if (a == 255)
+                continue;
+            for (int c = 0; c < 4; ++c) {
+                if (c != alphaIndex)
+                    p[c] = OverWhite(p[c], a);
+            }
+            p[alphaIndex] = 255;
+        }
+    }
+}
+
+// The same for premultiplied alpha, where white shows through by 255 - a.
+void FlattenPremultiplied(QImage& img, int alphaIndex) {
+    const int w = img.width();
+    for (int y = 0; y < img.height(); ++y) {
+        unsigned char* p = img.scanLine(y);
+        for (int x = 0; x < w; ++x, p += 4) {
+            const unsigned a = p[alphaIndex];
+            if (a == 255)
+                continue;
+            for (int c = 0; c < 4; ++c) {
+                if (c != alphaIndex)
+                    p[c] = static_cast<unsigned char>(std::min(255u, p[c] + (255u - a)));
+            }
+            p[alphaIndex] = 255;
+        }
+    }
+}
+
+unsigned char Narrow16(unsigned v) { return static_cast<unsigned char>((v * 255u + 32767u) / 65535u); }
+
+// Turns a 16-bit grey image into packed 8-bit grey rows inside its own
+// memory; the QImage is only a memory owner afterwards.
+void NarrowGrey16InPlace(QImage& img, Pixels& out) {
+    const int w = img.width(), h = img.height();
+    unsigned char* base = img.bits();
+    for (int y = 0; y < h; ++y) {
+        const auto* s = reinterpret_cast<const quint16*>(base + std::size_t(y) * img.bytesPerLine());
+        unsigned char* d = base + std::size_t(y) * w;
+        for (int x = 0; x < w; ++x)
+            d[x] = Narrow16(s[x]);
+    }
+    out.layout = PixelLayout::Grey;
+    out.pitch = w;
+}
+
+// Turns a 16-bit-per-channel RGBA image into packed 8-bit RGB rows inside its
+// own memory, composing alpha over white on the way. Each packed pixel ends
+// before the next source pixel starts, so nothing unread is overwritten.
+void NarrowRgba64InPlace(QImage& img, bool hasAlpha, bool premultiplied, bool toGrey, Pixels& out) {
+    const int w = img.width(), h = img.height();
+    const int outBytes = toGrey ? 1 : 3;
+    unsigned char* base = img.bits();
+    for (int y = 0; y < h; ++y) {
+        const auto* s = reinterpret_cast<const quint16*>(base + std::size_t(y) * img.bytesPerLine());
+        unsigned char* d = base + std::size_t(y) * w * outBytes;
+        for (int x = 0; x < w; ++x, s += 4, d += outBytes) {
+            unsigned rgb[3] = {Narrow16(s[0]), Narrow16(s[1]), Narrow16(s[2])};
+            if (hasAlpha) {
+                const unsigned a = Narrow16(s[3]);
+                for (unsigned& c : rgb)
+                    c = premultiplied ? std::min(255u, c + (255u - a)) : OverWhite(c, a);
+            }
+            if (toGrey) {
+                d[0] = static_cast<unsigned char>(rgb[1]);
+            } else {
+                d[0] = static_cast<unsigned char>(rgb[0]);
+                d[1] = static_cast<unsigned char>(rgb[1]);
+                d[2] = static_cast<unsigned char>(rgb[2]);
+            }
+        }
+    }
+    out.layout = toGrey ? PixelLayout::Grey : PixelLayout::Rgb;
+    out.pitch = std::ptrdiff_t(w) * outBytes;
+}
+
+// Brings what a Qt reader returned into a layout the JPEG encoder takes,
+// with transparency composed over white, and works out the reported depth.
+// greySource: the file itself says its pixels are grey.
+bool Adopt(QImage img, bool greySource, Pixels& out, QString& error) {
+    out.width = img.width();
+    out.height = img.height();
+    switch (img.format()) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+    case QImage::Format_Indexed8: {
+        QList<QRgb> table = img.colorTable();
+        bool grey = true;
+        for (QRgb& c : table) {
+            const unsigned a = qAlpha(c);
+            c = qRgb(OverWhite(qRed(c), a), OverWhite(qGreen(c), a), OverWhite(qBlue(c), a));
+            grey = grey && qIsGray(c);
+        }
+        img.setColorTable(table);
+        if (grey) {
+            out.bitsPerPixel = 8;
+            img.convertTo(QImage::Format_Grayscale8);
+        } else {
+            out.bitsPerPixel = img.depth() == 1 ? 1 : (table.size() <= 16 ? 4 : 24);
+            img.convertTo(QImage::Format_RGB888);
+        }
+        break;
+    }
+    case QImage::Format_Grayscale8:
+        out.bitsPerPixel = 8;
+        break;
+    case QImage::Format_Grayscale16:
+        out.bitsPerPixel = 8;
+        NarrowGrey16InPlace(img, out);
+        out.qimage = std::move(img);
+        out.data = out.qimage.constBits();
+        return true;
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBA64:
+    case QImage::Format_RGBA64_Premultiplied: {
+        const bool alpha = img.format() != QImage::Format_RGBX64;
+        out.bitsPerPixel = greySource ? 8 : 24;
+        NarrowRgba64InPlace(img, alpha, img.format() == QImage::Format_RGBA64_Premultiplied,
+                            greySource, out);
+        out.qimage = std::move(img);
+        out.data = out.qimage.constBits();
+        return true;
+    }
+    case QImage::Format_RGB32:
+    case QImage::Format_RGB888:
+    case QImage::Format_BGR888:
+    case QImage::Format_RGBX8888:
+        out.bitsPerPixel = 24;
+        break;
+    case QImage::Format_ARGB32:
+        FlattenStraight(img, 3);
+        img.reinterpretAsFormat(QImage::Format_RGB32);
+        out.bitsPerPixel = 32;
+        break;
+    case QImage::Format_ARGB32_Premultiplied:
+        FlattenPremultiplied(img, 3);
+        img.reinterpretAsFormat(QImage::Format_RGB32);
+        out.bitsPerPixel = 32;
+        break;
+    case QImage::Format_RGBA8888:
+        FlattenStraight(img, 3);
+        img.reinterpretAsFormat(QImage::Format_RGBX8888);
+        out.bitsPerPixel = 32;
+        break;
+    case QImage::Format_RGBA8888_Premultiplied:
+        FlattenPremultiplied(img, 3);
+        img.reinterpretAsFormat(QImage::Format_RGBX8888);
+        out.bitsPerPixel = 32;
+        break;
+    default:
+        if (img.hasAlphaChannel()) {
+            img.convertTo(QImage::Format_ARGB32);
+            FlattenStraight(img, 3);
+            img.reinterpretAsFormat(QImage::Format_RGB32);
+            out.bitsPerPixel = 32;
+        } else {
+            img.convertTo(QImage::Format_RGB888);
+            out.bitsPerPixel = 24;
+        }
+        break;
+    }
+    if (img.isNull()) {
+        error = NoMemoryText();
+        return false;
+    }
+    if (greySource && img.format() != QImage::Format_Grayscale8) {
+        // A grey file that the reader widened (grey with alpha): back to grey.
+        img.convertTo(QImage::Format_Grayscale8);
+        if (img.isNull()) {
+            error = NoMemoryText();
+            return false;
+        }
+        out.bitsPerPixel = 8;
+    }
+    switch (img.format()) {
+    case QImage::Format_Grayscale8: out.layout = PixelLayout::Grey; break;
+    case QImage::Format_RGB888: out.layout = PixelLayout::Rgb; break;
+    case QImage::Format_BGR888: out.layout = PixelLayout::Bgr; break;
+    case QImage::Format_RGB32:
+        out.layout = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? PixelLayout::Bgrx : PixelLayout::Rgbx;
+        if (QSysInfo::ByteOrder != QSysInfo::LittleEndian) {
+            img.convertTo(QImage::Format_RGB888);
+            out.layout = PixelLayout::Rgb;
+        }
+        break;
+    case QImage::Format_RGBX8888: out.layout = PixelLayout::Rgbx; break;
+    default:
+        error = DamagedText();
+        return false;
+    }
+    out.pitch = img.bytesPerLine();
+    out.qimage = std::move(img);
+    out.data = out.qimage.constBits();
+    return true;
+}
+
+QString QtReadError(const QImageReader& reader) {
+    switch (reader.error()) {
+    case QImageReader::UnsupportedFormatError:
+        return QStringLiteral("This kind of image file is not supported");
+    case QImageReader::DeviceError:
+        return QStringLiteral("The image file could not be read");
+    default:
+        return DamagedText();
+    }
+}
+
+Outcome ReadWithQt(QByteArray& bytes, Kind kind, Pixels& out, QString& error) {
+    const char* format = kind == Kind::Png    ? "png"
+                         : kind == Kind::Bmp  ? "bmp"
+                         : kind == Kind::Tiff ? "tiff"
+                         : kind == Kind::Ico  ? "ico"
+                                              : "jpeg";
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    QImageReader reader(&device, format);
+    reader.setAutoTransform(true);
+
+    QImage img;
+    if (kind == Kind::Ico) {
+        // The largest picture of the icon; on equal size the one with more bits.
+        const int count = std::min(reader.imageCount(), 256);
+        for (int i = 0; i < count; ++i) {
+            if (!reader.jumpToImage(i))
+                break;
+            const QSize size = reader.size();
+            if (size.isValid() && !WithinBounds(size.width(), size.height()))
+                continue;
+            QImage candidate;
+            if (!reader.read(&candidate))
+                continue;
+            const qint64 area = qint64(candidate.width()) * candidate.height();
+            const qint64 bestArea = qint64(img.width()) * img.height();
+            if (img.isNull() || area > bestArea || (area == bestArea && candidate.depth() > img.depth()))
+                img = std::move(candidate);
+        }
+        if (img.isNull()) {
+            error = DamagedText();
+            return Outcome::Failed;
+        }
+    } else {
+        const QSize size = reader.size();
+        if (size.isValid() && !WithinBounds(size.width(), size.height())) {
+            error = TooLargeText(size.width(), size.height());
+            return Outcome::Failed;
+        }
+        if (!reader.read(&img)) {
+            error = QtReadError(reader);
+            return Outcome::Failed;
+        }
+    }
+    if (!WithinBounds(img.width(), img.height())) {
+        error = TooLargeText(img.width(), img.height());
+        return Outcome::Failed;
+    }
+    // The file's bytes are no longer needed; let them go before the pixels
+    // are reworked.
+    device.close();
+    const bool greySource = kind == Kind::Png && IsGreyPng(bytes);
+    bytes = QByteArray();
+    return Adopt(std::move(img), greySource, out, error) ? Outcome::Done : Outcome::Failed;
+}
+
+}  // namespace
+
+struct CAxImage::Impl {
+    Pixels image;
+    int quality = kStartQuality;
+    QString error;
+    tjhandle decoder = nullptr;
+    tjhandle encoder = nullptr;
+
+    ~Impl() {
+        if (decoder)
+            tjDestroy(decoder);
+        if (encoder)
+            tjDestroy(encoder);
+    }
+
+    Outcome ReadJpeg(QByteArray& bytes, Pixels& out);
+    bool Save(const QString& path);
+};
+
+Outcome CAxImage::Impl::ReadJpeg(QByteArray& bytes, Pixels& out) {
+    if (!decoder && !(decoder = tjInitDecompress())) {
+        error = NoMemoryText();
+        return Outcome::Failed;
+    }
+    const auto* jpeg = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto jpegSize = static_cast<unsigned long>(bytes.size());
+    int width = 0, height = 0, subsamp = 0, colorspace = 0;
+    if (tjDecompressHeader3(decoder, jpeg, jpegSize, &width, &height, &subsamp, &colorspace) != 0)
+        return Outcome::NotForTurboJpeg;  // e.g. 12-bit samples: left to the other reader
+    if (!WithinBounds(width, height)) {
+        error = TooLargeText(width, height);
+        return Outcome::Failed;
+    }
+
+    PixelLayout layout = PixelLayout::Rgb;
+    int pixelFormat = TJPF_RGB;
+    int bytesPerPixel = 3;
+    out.bitsPerPixel = 24;
+    const bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
+    if (colorspace == TJCS_GRAY) {
+        layout = PixelLayout::Grey;
+        pixelFormat = TJPF_GRAY;
+        bytesPerPixel = 1;
+        out.bitsPerPixel = 8;
+    } else if (cmyk) {
+        pixelFormat = TJPF_CMYK;
+        bytesPerPixel = 4;
+        out.bitsPerPixel = 32;
+    }
+
+    const std::size_t pixelCount = std::size_t(width) * std::size_t(height);
+    auto pixels = Allocate(pixelCount * std::size_t(bytesPerPixel));
+    if (!pixels) {
+        error = NoMemoryText();
+        return Outcome::Failed;
+    }
+    if (tjDecompress2(decoder, jpeg, jpegSize, pixels.get(), width, 0, height, pixelFormat,
+                      TJFLAG_LIMITSCANS) != 0) {
+        // A warning leaves a complete picture, except when the data ran out:
+        // then the lower part is missing and the file is refused. Other
+        // warnings (stray bytes between segments, say) are what viewers
+        // put up with, and so does the conversion.
+        const bool warning = tjGetErrorCode(decoder) == TJERR_WARNING;
+        const QByteArray message = QByteArray(tjGetErrorStr2(decoder)).toLower();
+        if (!warning || message.contains("premature end")) {
+            error = warning ? QStringLiteral("The image file is incomplete (it ends too early)") : DamagedText();
+            return Outcome::Failed;
+        }
+    }
+
+    const JpegMarkerInfo markers = ScanJpegMarkers(jpeg, std::size_t(bytes.size()));
+    bytes = QByteArray();  // the file's bytes are no longer needed
+    if (cmyk)
+        CmykToRgbInPlace(pixels.get(), pixelCount, markers.adobe);
+
+    if (markers.orientation != 1) {
+        auto turned = Allocate(pixelCount * (layout == PixelLayout::Grey ? 1 : 3));
+        if (!turned) {
+            error = NoMemoryText();
+            return Outcome::Failed;
+        }
+        OrientPixels(pixels.get(), width, height, std::ptrdiff_t(width) * (layout == PixelLayout::Grey ? 1 : 3),
+                     layout, markers.orientation, turned.get());
+        pixels = std::move(turned);
+        OrientedSize(markers.orientation, width, height, &width, &height);
+    }
+
+    out.raw = std::move(pixels);
+    out.data = out.raw.get();
+    out.width = width;
+    out.height = height;
+    out.layout = layout;
+    out.pitch = std::ptrdiff_t(width) * (layout == PixelLayout::Grey ? 1 : 3);
+    return Outcome::Done;
+}
+
+bool CAxImage::Impl::Save(const QString& path) {
+    if (!encoder && !(encoder = tjInitCompress())) {
+        error = NoMemoryText();
+        return false;
+    }
+    const bool grey = image.IsGrey();
+    // Full colour resolution at the high qualities, halved chroma below.
+    const int subsamp = grey ? TJSAMP_GRAY : (quality >= 90 ? TJSAMP_444 : TJSAMP_420);
+    unsigned char* jpeg = nullptr;
+    unsigned long jpegSize = 0;
+    if (tjCompress2(encoder, image.data, image.width, int(image.pitch), image.height,
+                    TjPixelFormat(image.layout), &jpeg, &jpegSize, subsamp, quality, 0) != 0) {
+        tjFree(jpeg);
+        error = QStringLiteral("The image could not be encoded as JPEG");
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        tjFree(jpeg);
+        error = QStringLiteral("The JPEG file could not be created");
+        return false;
+    }
+    const qint64 written = file.write(reinterpret_cast<const char*>(jpeg), qint64(jpegSize));
+    tjFree(jpeg);
+    const bool flushed = file.flush();
+    file.close();
+    if (written != qint64(jpegSize) || !flushed || file.error() != QFileDevice::NoError) {
+        file.remove();
+        error = QStringLiteral("The JPEG file could not be written (the disk may be full)");
+        return false;
+    }
+    return true;
+}
+
+CAxImage::CAxImage() : m_d(std::make_unique<Impl>()) {
+    // Qt's readers refuse images over 128 MB by default; our own bound,
+    // checked before reading, is the one that counts.
+    static const bool raised = [] {
+        if (QImageReader::allocationLimit() < kQtAllocationLimitMb)
+            QImageReader::setAllocationLimit(kQtAllocationLimitMb);
+        return true;
+    }();
+    (void)raised;
+}
+
 CAxImage::~CAxImage() = default;
+
 void CAxImage::Refresh() {}
-int CAxImage::GetFormatCode(const QString&) { return 0; }
-int CAxImage::LoadImage(const QString&, int) { return 0; }
-int CAxImage::SaveImage(const QString&, int) { return 0; }
-bool CAxImage::Rotate() { return false; }
-int CAxImage::GetImageWidth() { return 0; }
-int CAxImage::GetImageHeight() { return 0; }
-int CAxImage::GetBitsPerPixel() { return 0; }
+
+int CAxImage::GetFormatCode(const QString& strFormat) {
+    const QString name = strFormat.trimmed();
+    if (name.compare(QLatin1String("jpeg"), Qt::CaseInsensitive) == 0 ||
+        name.compare(QLatin1String("jpg"), Qt::CaseInsensitive) == 0)
+        return kJpegCode;
+    return kOtherCode;
+}
+
+int CAxImage::LoadImage(const QString& strPath, int /*nFormat: the file's content decides*/) {
+    QFile file(strPath);
+    if (!file.exists()) {
+        m_d->error = QStringLiteral("The image file does not exist");
+        return 0;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_d->error = QStringLiteral("The image file could not be opened");
+        return 0;
+    }
+    const qint64 fileSize = file.size();
+    if (fileSize == 0) {
+        m_d->error = QStringLiteral("The image file is empty");
+        return 0;
+    }
+    if (fileSize > kMaxFileBytes) {
+        m_d->error = QStringLiteral("The image file is too large to convert");
+        return 0;
+    }
+    QByteArray bytes;
+    try {
+        bytes = file.readAll();
+    } catch (const std::bad_alloc&) {
+        m_d->error = NoMemoryText();
+        return 0;
+    }
+    file.close();
+    if (bytes.size() != fileSize) {
+        m_d->error = QStringLiteral("The image file could not be read");
+        return 0;
+    }
+
+    const Kind kind = Sniff(bytes);
+    if (kind == Kind::Unknown) {
+        m_d->error = QStringLiteral("The file is not an image of a supported type (BMP, JPEG, PNG, TIFF or ICO)");
+        return 0;
+    }
+
+    Pixels loaded;
+    Outcome outcome = Outcome::NotForTurboJpeg;
+    try {
+        if (kind == Kind::Jpeg)
+            outcome = m_d->ReadJpeg(bytes, loaded);
+        if (outcome == Outcome::NotForTurboJpeg)
+            outcome = ReadWithQt(bytes, kind, loaded, m_d->error);
+    } catch (const std::bad_alloc&) {
+        m_d->error = NoMemoryText();
+        return 0;
+    }
+    if (outcome != Outcome::Done)
+        return 0;
+    // Only now does the new image replace the current one.
+    m_d->image = std::move(loaded);
+    return 1;
+}
+
+int CAxImage::SaveImage(const QString& strPath, int nFormat) {
+    if (nFormat != kJpegCode) {
+        m_d->error = QStringLiteral("Images can only be saved as JPEG files");
+        return 0;
+    }
+    if (m_d->image.IsEmpty()) {
+        m_d->error = QStringLiteral("There is no image to save");
+        return 0;
+    }
+    return m_d->Save(strPath) ? 1 : 0;
+}
+
+bool CAxImage::Rotate() {
+    Pixels& img = m_d->image;
+    if (img.IsEmpty())
+        return false;
+    const int outBytes = img.IsGrey() ? 1 : 3;
+    auto turned = Allocate(std::size_t(img.width) * std::size_t(img.height) * std::size_t(outBytes));
+    if (!turned) {
+        m_d->error = NoMemoryText();
+        return false;
+    }
+    OrientPixels(img.data, img.width, img.height, img.pitch, img.layout, 6, turned.get());
+    img.qimage = QImage();
+    img.raw = std::move(turned);
+    img.data = img.raw.get();
+    std::swap(img.width, img.height);
+    img.layout = img.IsGrey() ? PixelLayout::Grey : PixelLayout::Rgb;
+    img.pitch = std::ptrdiff_t(img.width) * outBytes;
+    return true;
+}
+
+int CAxImage::GetImageWidth() { return m_d->image.width; }
+int CAxImage::GetImageHeight() { return m_d->image.height; }
+int CAxImage::GetBitsPerPixel() { return m_d->image.bitsPerPixel; }
 QString CAxImage::GetErrorText() { return m_d->error; }
-void CAxImage::SetJpegQuality(int) {}
+
+void CAxImage::SetJpegQuality(int nQuality) { m_d->quality = std::clamp(nQuality, 1, 100); }

@@ -7,7 +7,28 @@
 // The image engine of a conversion run: loads an image file of any supported
 // type, turns it, and saves it as a baseline JPEG. It keeps, between calls,
 // the current image, the JPEG quality in force and the text of the last
-// failure. It needs no window and is used from the conversion worker.
+// failure. It needs no window and is used from the conversion worker; one
+// instance serves one thread at a time.
+//
+// - LoadImage reads BMP, JPEG, PNG, TIFF and ICO files; the file's content
+//   decides how it is read, never its name or the format code. A photo's
+//   EXIF orientation is applied, transparency is composed over white,
+//   16-bit and CMYK images become 8-bit grey or RGB, an icon gives its
+//   largest picture and a TIFF its first page. Images up to
+//   AxImageLimits::MaxPixels() (400 million pixels, e.g. 20000 x 20000)
+//   load where memory allows; larger ones, and empty, truncated, damaged or
+//   unknown files, make it return 0 with the reason in GetErrorText. A failed
+//   load leaves the current image as it was.
+// - SaveImage writes a baseline JPEG with 8-bit samples: one component when
+//   GetBitsPerPixel() is 8, three otherwise. Colour is kept at full
+//   resolution from quality 90 up and halved in both directions below.
+// - GetBitsPerPixel is 8 for grey images (8- or 16-bit grey, a palette of
+//   greys); for colour it is the file's depth where that is 1, 4 or 32 and
+//   24 otherwise.
+// - The JPEG quality runs from 1 to 100 (values outside are clamped) and
+//   starts at 75.
+// - GetFormatCode gives one code for "jpeg" and "jpg" (any case) and another
+//   for every other name; SaveImage refuses any code but the JPEG one.
 class CAxImage {
 public:
     CAxImage();
@@ -21,7 +42,7 @@ public:
     int LoadImage(const QString& strPath, int nFormat);
     // Nonzero when the current image was written to the path as a JPEG file.
     int SaveImage(const QString& strPath, int nFormat);
-    // A quarter turn clockwise.
+    // A quarter turn clockwise. False when there is no image.
     bool Rotate();
     int GetImageWidth();
     int GetImageHeight();

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Pixel work of the image engine on packed 8-bit buffers, and the few facts
+// it reads from a JPEG file's markers.
+
+// How the bytes of one pixel are laid out in a buffer.
+enum class PixelLayout {
+    Grey,  // 1 byte
+    Rgb,   // 3 bytes: R, G, B
+    Bgr,   // 3 bytes: B, G, R
+    Bgrx,  // 4 bytes: B, G, R, unused (a 32-bit 0xffRRGGBB word on little-endian)
+    Rgbx,  // 4 bytes: R, G, B, unused
+};
+
+int BytesPerPixel(PixelLayout layout);
+
+// Facts of a JPEG stream that the decoder does not act on by itself.
+struct JpegMarkerInfo {
+    int orientation = 1;    // the EXIF orientation, 1 to 8; 1 when missing or invalid
+    bool adobe = false;     // an Adobe APP14 segment is present
+};
+
+// Walks the marker segments in front of the first scan. Never reads outside
+// the given bytes, whatever they hold.
+JpegMarkerInfo ScanJpegMarkers(const unsigned char* data, std::size_t size);
+
+// Reads the orientation tag of an EXIF block (the bytes that follow
+// "Exif\0\0" in an APP1 segment). 1 when the tag is missing or not 1 to 8.
+int ExifOrientation(const unsigned char* tiff, std::size_t size);
+
+// Width and height of the image once turned as the orientation asks.
+void OrientedSize(int orientation, int width, int height, int* outWidth, int* outHeight);
+
+// Copies the source into dst, turned as the EXIF orientation value asks
+// (6: a quarter turn clockwise). dst gets the oriented size, packed rows,
+// in Grey layout when the source is Grey and in Rgb layout otherwise.
+void OrientPixels(const unsigned char* src, int width, int height, std::ptrdiff_t pitch,
+                  PixelLayout layout, int orientation, unsigned char* dst);
+
+// Turns packed 4-byte CMYK pixels into packed RGB pixels within the same
+// buffer. Adobe-style files store the inks inverted (255 = no ink).
+void CmykToRgbInPlace(unsigned char* pixels, std::size_t count, bool inverted);
+
+// Composes a straight (not premultiplied) colour channel with its alpha over
+// white.
+inline unsigned char OverWhite(unsigned value, unsigned alpha) {
+    return static_cast<unsigned char>((value * alpha + 255u * (255u - alpha) + 127u) / 255u);
+}
