@@ -7,7 +7,9 @@
 #include <QThread>
 
 #include <atomic>
+#include <ctime>
 #include <memory>
+#include <optional>
 
 class BufferedFile;
 class CSettingsHolder;
@@ -81,4 +83,8 @@ public:
     // The run's result list (not owned) and image engine.
     IResultList* m_pListResult = nullptr;
     CAxImage m_axImage;
+
+    // When set, the PDF writers date their documents with this instant
+    // instead of the new file's creation time (for reproducible files).
+    std::optional<std::time_t> m_tFixedPdfDate;
 };
