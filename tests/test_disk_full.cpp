@@ -65,10 +65,11 @@ TEST(DiskFull, PerImageFileFullWhileTheJpegIsCopied) {
     const QByteArray whole = ReadAll(full + QStringLiteral("/noise.pdf"));
     const QList<ImageStream> streams = ImageStreams(whole);
     ASSERT_EQ(streams.size(), 1);
-    // Larger than the write buffer, so that the copy itself meets the limit;
-    // the temporary JPEG still fits under it.
+    // Larger than the write buffer, so that the copy itself meets the limit.
     ASSERT_GT(streams[0].length, 64 * 1024);
-    const qsizetype limit = streams[0].dataOffset + streams[0].length / 2;
+    // The temporary JPEG must fit under the limit, so the limit falls in the
+    // last part of the copied data.
+    const qsizetype limit = streams[0].length + streams[0].dataOffset / 2;
 
     const ToolRun run = RunConvert({"--out", cut, image}, FileSizeLimit(static_cast<rlim_t>(limit)));
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -86,7 +87,7 @@ TEST(DiskFull, OnePdfForAllClaimsNoImageOnceTheFileCannotBeFinished) {
     QStringList images;
     for (int k = 0; k < 3; ++k) {
         images << tmp.File(QStringLiteral("n%1.png").arg(k));
-        WriteNoiseImage(images.last(), 400, 400, 10 + k);
+        WriteNoiseImage(images.last(), 500, 500, 10 + k);
     }
     const QString full = tmp.File(QStringLiteral("full"));
     QDir().mkpath(full);

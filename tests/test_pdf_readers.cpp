@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kDpi = 18; // one pixel is four points
+constexpr int kDpi = 36; // one pixel is two points
 const QList<double> kA4Box{0, 0, 595.44, 841.68};
 
 struct Folders {

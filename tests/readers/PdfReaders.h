@@ -61,4 +61,4 @@ QImage RenderPage(const QString& pdf, int page, int dpi);
 // and white elsewhere. Pixels within margin points of the rectangle's edges
 // are not judged.
 ::testing::AssertionResult StandsAt(const QImage& rendered, int dpi, double pageHeight,
-                                    const QRectF& rect, QColor colour, double margin = 8.0);
+                                    const QRectF& rect, QColor colour, double margin = 4.0);
