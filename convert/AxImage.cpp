@@ -122,6 +122,38 @@ bool IsGreyPng(const QByteArray& bytes) {
     return colourType == 0 || colourType == 4;
 }
 
+// False when an uncompressed BMP file holds fewer pixel rows than its header
+// announces (Qt's reader would fill the rest with whatever it likes).
+bool BmpComplete(const QByteArray& bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto u16 = [p](int at) { return quint32(p[at]) | quint32(p[at + 1]) << 8; };
+    const auto u32 = [&](int at) { return u16(at) | u16(at + 2) << 16; };
+    if (bytes.size() < 26)
+        return false;
+    const quint32 dataAt = u32(10);
+    const quint32 headerSize = u32(14);
+    qint64 width, height, bits;
+    if (headerSize == 12) {
+        width = u16(18);
+        height = u16(20);
+        bits = u16(24);
+    } else {
+        if (headerSize < 40 || bytes.size() < 34)
+            return true;  // left to the reader to judge
+        const quint32 compression = u32(30);
+        if (compression != 0 && compression != 3 && compression != 6)
+            return true;  // run-length coded: its length is not known ahead
+        width = qint32(u32(18));
+        height = qint32(u32(22));
+        bits = u16(28);
+        height = height < 0 ? -height : height;
+    }
+    if (width <= 0 || height <= 0 || bits == 0)
+        return true;
+    const qint64 stride = (width * bits + 31) / 32 * 4;
+    return qint64(dataAt) + stride * height <= bytes.size();
+}
+
 // Composes every pixel of a 4-byte image with straight alpha over white, in
 // place. alphaIndex is the byte that holds alpha.
 void FlattenStraight(QImage& img, int alphaIndex) {
@@ -356,7 +388,7 @@ Outcome ReadWithQt(QByteArray& bytes, Kind kind, Pixels& out, QString& error) {
             if (!reader.jumpToImage(i))
                 break;
             const QSize size = reader.size();
-            if (size.isValid() && !WithinBounds(size.width(), size.height()))
+            if (!size.isEmpty() && !WithinBounds(size.width(), size.height()))
                 continue;
             QImage candidate;
             if (!reader.read(&candidate))
@@ -372,7 +404,7 @@ Outcome ReadWithQt(QByteArray& bytes, Kind kind, Pixels& out, QString& error) {
         }
     } else {
         const QSize size = reader.size();
-        if (size.isValid() && !WithinBounds(size.width(), size.height())) {
+        if (!size.isEmpty() && !WithinBounds(size.width(), size.height())) {
             error = TooLargeText(size.width(), size.height());
             return Outcome::Failed;
         }
@@ -582,6 +614,10 @@ int CAxImage::LoadImage(const QString& strPath, int /*nFormat: the file's conten
     const Kind kind = Sniff(bytes);
     if (kind == Kind::Unknown) {
         m_d->error = QStringLiteral("The file is not an image of a supported type (BMP, JPEG, PNG, TIFF or ICO)");
+        return 0;
+    }
+    if (kind == Kind::Bmp && !BmpComplete(bytes)) {
+        m_d->error = QStringLiteral("The image file is incomplete (it ends too early)");
         return 0;
     }
 

@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -396,4 +399,33 @@ TEST_F(WriterFixture, PdfThatCannotBeCreatedShowsAPlainBoxAndLeavesNoTemporaryFi
     EXPECT_TRUE(m_list.GetItemText(0, 3).isEmpty());
     EXPECT_EQ(OutEntries(), QStringList{base + QStringLiteral(".pdf")});
     EXPECT_EQ(ReadAll(OutFile(base + QStringLiteral(".pdf"))), QByteArray("taken"));
+}
+
+TEST_F(WriterFixture, TemporaryJpegThatCannotBeReopenedLeavesThePdfUpToTheImageStream) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizers' runtime needs free file descriptors of its own";
+#endif
+    const QString image = MakeImage(QStringLiteral("r.png"), 16, 16, Kind::Colour);
+    ReferenceJpeg(image, 45); // the engine's readers are loaded before the limit
+    // Allow one more open file: the engine, the measuring and the PDF each take
+    // it in turn, and reopening the temporary JPEG while the PDF is open fails.
+    const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+    ::close(probe);
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+    struct rlimit one = old;
+    one.rlim_cur = static_cast<rlim_t>(probe) + 1;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &one), 0);
+    const int result = ConvertOne(image);
+    setrlimit(RLIMIT_NOFILE, &old);
+
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(m_list.GetItemText(0, 2), QStringLiteral("Unable to Convert"));
+    EXPECT_EQ(m_list.GetItemText(0, 3), QStringLiteral("Unable to Open File"));
+    EXPECT_EQ(OutEntries(), QStringList{QStringLiteral("r.pdf")});
+    const QByteArray written = ReadAll(OutFile(QStringLiteral("r.pdf")));
+    EXPECT_TRUE(written.startsWith("%PDF-1.2 \r\n1 0 obj\r\n"));
+    EXPECT_TRUE(written.endsWith("\r\n/Name /\r\n>>\r\nstream\r\n")) << written.right(40).toStdString();
+    EXPECT_EQ(written.count("endobj\r\n"), 6);
 }

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QList>
+
+// Small image files of every kind the image engine reads, made on the spot.
+namespace samples {
+
+// A picture in four quarters: red top left, green top right, blue bottom
+// left, yellow bottom right.
+QImage Quadrants(int width, int height, QImage::Format format = QImage::Format_RGB888);
+// Same shape with four given colours (alpha included).
+QImage Quarters(int width, int height, const QColor (&colours)[4],
+                QImage::Format format = QImage::Format_ARGB32);
+
+// JPEG through TurboJPEG from an RGB888 or Grayscale8 picture, full chroma.
+QByteArray Jpeg(const QImage& picture, int quality = 100, bool progressive = false);
+// A four-component JPEG of the picture's colours. adobe: the Adobe way,
+// inverted inks with an Adobe segment (YCCK); otherwise plain CMYK values
+// and no Adobe segment.
+QByteArray CmykJpeg(const QImage& rgb888, bool adobe);
+// A JPEG with arithmetic coding.
+QByteArray ArithmeticJpeg(const QImage& rgb888);
+// The JPEG with an EXIF segment carrying the orientation tag right after SOI.
+QByteArray WithOrientation(const QByteArray& jpeg, int orientation, bool bigEndian);
+
+// A file written by Qt's writer ("png", "bmp", "tiff", "ico").
+QByteArray Encode(const QImage& picture, const char* format);
+// An uncompressed RGB TIFF with one page per picture (RGB888 pictures);
+// orientation 0 leaves the tag out.
+QByteArray Tiff(const QList<QImage>& pages, int orientation = 0);
+// One icon file holding all the pictures.
+QByteArray Ico(const QList<QImage>& pictures);
+
+}  // namespace samples

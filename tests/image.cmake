@@ -1,0 +1,7 @@
+# Image engine: sample files made on the spot, and the engine's tests.
+pkg_check_modules(LIBJPEG REQUIRED IMPORTED_TARGET libjpeg)
+add_library(zephyra_image_samples STATIC ImageSamples.cpp ImageSamples.h)
+target_include_directories(zephyra_image_samples PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(zephyra_image_samples PUBLIC zephyra_core PRIVATE PkgConfig::LIBJPEG)
+
+zephyra_test(test_ax_image MAIN core SOURCES test_ax_image.cpp LIBS zephyra_image_samples)

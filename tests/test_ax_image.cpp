@@ -1,0 +1,460 @@
+#include "ImageSamples.h"
+#include "support/TestFiles.h"
+
+#include "convert/AxImage.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+#include <turbojpeg.h>
+
+#include <array>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kYellow{255, 255, 0}, kWhite{255, 255, 255};
+
+// A saved JPEG file as read back.
+struct Saved {
+    int width = 0;
+    int height = 0;
+    int components = 0;
+    bool baseline = false;   // a SOF0 frame and no other
+    std::vector<unsigned char> pixels;  // grey or RGB
+
+    Rgb At(int x, int y) const {
+        const unsigned char* p = &pixels[(std::size_t(y) * width + x) * components];
+        return components == 1 ? Rgb{p[0], p[0], p[0]} : Rgb{p[0], p[1], p[2]};
+    }
+    // The colours at the middle of the four quarters: top left, top right,
+    // bottom left, bottom right.
+    std::array<Rgb, 4> Quarters() const {
+        return {At(width / 4, height / 4), At(3 * width / 4, height / 4), At(width / 4, 3 * height / 4),
+                At(3 * width / 4, 3 * height / 4)};
+    }
+};
+
+// The frame markers in front of the first scan.
+std::vector<int> FrameMarkers(const QByteArray& jpeg) {
+    std::vector<int> frames;
+    qsizetype pos = 2;
+    while (pos + 4 <= jpeg.size() && uchar(jpeg[pos]) == 0xFF) {
+        const int marker = uchar(jpeg[pos + 1]);
+        if (marker == 0xDA)
+            break;
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            frames.push_back(marker);
+        pos += 2 + (uchar(jpeg[pos + 2]) << 8 | uchar(jpeg[pos + 3]));
+    }
+    return frames;
+}
+
+Saved ReadSaved(const QString& path) {
+    Saved s;
+    const QByteArray jpeg = ReadAll(path);
+    const auto* data = reinterpret_cast<const unsigned char*>(jpeg.constData());
+    tjhandle tj = tjInitDecompress();
+    int subsamp = 0, colorspace = 0;
+    if (tjDecompressHeader3(tj, data, static_cast<unsigned long>(jpeg.size()), &s.width, &s.height, &subsamp,
+                            &colorspace) == 0) {
+        s.components = colorspace == TJCS_GRAY ? 1 : 3;
+        s.pixels.resize(std::size_t(s.width) * s.height * s.components);
+        tjDecompress2(tj, data, static_cast<unsigned long>(jpeg.size()), s.pixels.data(), s.width, 0, s.height,
+                      s.components == 1 ? TJPF_GRAY : TJPF_RGB, 0);
+    }
+    tjDestroy(tj);
+    s.baseline = FrameMarkers(jpeg) == std::vector<int>{0xC0};
+    return s;
+}
+
+// Saves the current image and checks what every save promises: a baseline
+// JPEG of the reported size, grey exactly when the depth is 8.
+Saved SaveAndCheck(CAxImage& engine, const TempFolder& dir) {
+    const QString path = dir.File(QStringLiteral("out.jpeg"));
+    engine.SetJpegQuality(100);  // full colour resolution, so that colours can be compared
+    EXPECT_NE(engine.SaveImage(path, engine.GetFormatCode(QStringLiteral("jpeg"))), 0) << engine.GetErrorText().toStdString();
+    const Saved saved = ReadSaved(path);
+    EXPECT_TRUE(saved.baseline);
+    EXPECT_EQ(saved.width, engine.GetImageWidth());
+    EXPECT_EQ(saved.height, engine.GetImageHeight());
+    EXPECT_EQ(saved.components, engine.GetBitsPerPixel() == 8 ? 1 : 3);
+    return saved;
+}
+
+void ExpectColours(const std::array<Rgb, 4>& got, const std::array<Rgb, 4>& want, int tolerance,
+                   const std::string& what) {
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(got[i].r, want[i].r, tolerance) << what << " quarter " << i;
+        EXPECT_NEAR(got[i].g, want[i].g, tolerance) << what << " quarter " << i;
+        EXPECT_NEAR(got[i].b, want[i].b, tolerance) << what << " quarter " << i;
+    }
+}
+
+Rgb Grey(int v) { return {v, v, v}; }
+
+const std::array<Rgb, 4> kQuadrants = {kRed, kGreen, kBlue, kYellow};
+
+int Load(CAxImage& engine, const QString& path) {
+    return engine.LoadImage(path, engine.GetFormatCode(QStringLiteral("jpeg")));
+}
+
+}  // namespace
+
+// Every kind of file the list accepts, read with the JPEG code whatever its
+// type: size, reported depth and colours of what is saved.
+TEST(AxImageLoad, ReadsEveryKindWithItsDepthAndColours) {
+    using samples::Quadrants;
+    const QColor alphaQuarters[4] = {QColor(0, 0, 0, 0), QColor(255, 0, 0, 128), QColor(0, 0, 255),
+                                     QColor(255, 255, 0)};
+    const QColor greyQuarters[4] = {QColor(0, 0, 0), QColor(64, 64, 64), QColor(160, 160, 160),
+                                    QColor(255, 255, 255)};
+    const std::array<Rgb, 4> greys = {Grey(0), Grey(64), Grey(160), Grey(255)};
+
+    QImage greyPalette = samples::Quarters(32, 16, greyQuarters, QImage::Format_Indexed8);
+    QImage colourPalette = Quadrants(32, 16, QImage::Format_Indexed8);
+    QImage mono(32, 16, QImage::Format_Mono);
+    mono.fill(0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+            mono.setPixel(x, y, 1);  // top left quarter white
+    mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    QImage blueYellow = mono;
+    blueYellow.setColorTable({qRgb(0, 0, 255), qRgb(255, 255, 0)});
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int bitsPerPixel;
+        int width, height;
+        std::array<Rgb, 4> quarters;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"colour jpeg", samples::Jpeg(Quadrants(32, 16)), 24, 32, 16, kQuadrants, 6},
+        {"grey jpeg", samples::Jpeg(samples::Quarters(32, 16, greyQuarters, QImage::Format_Grayscale8)), 8, 32, 16,
+         greys, 3},
+        {"progressive jpeg", samples::Jpeg(Quadrants(32, 16), 100, true), 24, 32, 16, kQuadrants, 6},
+        {"arithmetic jpeg", samples::ArithmeticJpeg(Quadrants(32, 16)), 24, 32, 16, kQuadrants, 6},
+        {"adobe cmyk jpeg", samples::CmykJpeg(Quadrants(32, 16), true), 32, 32, 16, kQuadrants, 8},
+        {"plain cmyk jpeg", samples::CmykJpeg(Quadrants(32, 16), false), 32, 32, 16, kQuadrants, 8},
+        {"png rgb", samples::Encode(Quadrants(32, 16), "png"), 24, 32, 16, kQuadrants, 6},
+        {"png alpha onto white",
+         samples::Encode(samples::Quarters(32, 16, alphaQuarters), "png"),
+         32, 32, 16, {kWhite, Rgb{255, 127, 127}, kBlue, kYellow}, 6},
+        {"png 16-bit grey",
+         samples::Encode(samples::Quarters(32, 16, greyQuarters, QImage::Format_Grayscale16), "png"), 8, 32, 16,
+         greys, 3},
+        {"png 16-bit rgb", samples::Encode(Quadrants(32, 16, QImage::Format_RGBX64), "png"), 24, 32, 16,
+         kQuadrants, 6},
+        {"png 16-bit rgba onto white",
+         samples::Encode(samples::Quarters(32, 16, alphaQuarters, QImage::Format_RGBA64), "png"), 24, 32, 16,
+         {kWhite, Rgb{255, 127, 127}, kBlue, kYellow}, 6},
+        {"png grey palette", samples::Encode(greyPalette, "png"), 8, 32, 16, greys, 3},
+        {"png colour palette", samples::Encode(colourPalette, "png"), 4, 32, 16, kQuadrants, 6},
+        {"bmp rgb", samples::Encode(Quadrants(32, 16), "bmp"), 24, 32, 16, kQuadrants, 6},
+        {"bmp black and white", samples::Encode(mono, "bmp"), 8, 32, 16,
+         {kWhite, Grey(0), Grey(0), Grey(0)}, 3},
+        {"bmp two colours", samples::Encode(blueYellow, "bmp"), 1, 32, 16, {kYellow, kBlue, kBlue, kBlue}, 6},
+        {"bmp grey palette", samples::Encode(greyPalette, "bmp"), 8, 32, 16, greys, 3},
+        {"tiff rgb", samples::Encode(Quadrants(32, 16), "tiff"), 24, 32, 16, kQuadrants, 6},
+        {"tiff 16-bit grey",
+         samples::Encode(samples::Quarters(32, 16, greyQuarters, QImage::Format_Grayscale16), "tiff"), 8, 32, 16,
+         greys, 3},
+        {"two-page tiff gives the first",
+         samples::Tiff({Quadrants(32, 16), QImage(48, 48, QImage::Format_RGB888)}), 24, 32, 16, kQuadrants, 6},
+        {"icon gives its largest picture",
+         samples::Ico({Quadrants(16, 16), Quadrants(48, 48), Quadrants(32, 32)}), 32, 48,
+         48, kQuadrants, 6},
+    };
+    TempFolder dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.isEmpty());
+        CAxImage engine;
+        ASSERT_NE(Load(engine, dir.Write(QStringLiteral("in.img"), c.bytes)), 0) << engine.GetErrorText().toStdString();
+        EXPECT_EQ(engine.GetBitsPerPixel(), c.bitsPerPixel);
+        EXPECT_EQ(engine.GetImageWidth(), c.width);
+        EXPECT_EQ(engine.GetImageHeight(), c.height);
+        ExpectColours(SaveAndCheck(engine, dir).Quarters(), c.quarters, c.tolerance, c.name);
+    }
+}
+
+// The EXIF orientation tag turns a JPEG photo as viewers show it; values
+// outside 1 to 8 leave it as stored. Quarters are listed top left, top
+// right, bottom left, bottom right of the result.
+TEST(AxImageLoad, AppliesTheOrientationTag) {
+    const std::map<char, Rgb> colour = {{'R', kRed}, {'G', kGreen}, {'B', kBlue}, {'Y', kYellow}};
+    struct Case {
+        int tag;
+        bool bigEndian;
+        const char* quarters;
+    };
+    const Case cases[] = {
+        {1, false, "RGBY"}, {2, true, "GRYB"},  {3, false, "YBGR"}, {4, true, "BYRG"},
+        {5, false, "RBGY"}, {6, true, "BRYG"},  {7, false, "YGBR"}, {8, true, "GYRB"},
+        {6, false, "BRYG"}, {0, false, "RGBY"}, {9, true, "RGBY"},  {65535, false, "RGBY"},
+    };
+    const QByteArray plain = samples::Jpeg(samples::Quadrants(32, 16));
+    TempFolder dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "tag " << c.tag << (c.bigEndian ? " MM" : " II"));
+        CAxImage engine;
+        ASSERT_NE(Load(engine, dir.Write(QStringLiteral("in.jpg"), samples::WithOrientation(plain, c.tag, c.bigEndian))),
+                  0);
+        const bool turned = c.tag >= 5 && c.tag <= 8;
+        EXPECT_EQ(engine.GetImageWidth(), turned ? 16 : 32);
+        EXPECT_EQ(engine.GetImageHeight(), turned ? 32 : 16);
+        std::array<Rgb, 4> want;
+        for (int i = 0; i < 4; ++i)
+            want[i] = colour.at(c.quarters[i]);
+        ExpectColours(SaveAndCheck(engine, dir).Quarters(), want, 6, "orientation");
+    }
+
+    // A TIFF's own orientation tag is honoured too (a quarter turn clockwise).
+    CAxImage engine;
+    ASSERT_NE(Load(engine, dir.Write(QStringLiteral("in.tif"), samples::Tiff({samples::Quadrants(32, 16)}, 6))), 0);
+    EXPECT_EQ(engine.GetImageWidth(), 16);
+    ExpectColours(SaveAndCheck(engine, dir).Quarters(), {kBlue, kRed, kYellow, kGreen}, 6, "tiff");
+}
+
+// A quarter turn clockwise, whatever memory layout the image came in.
+TEST(AxImageRotate, TurnsAQuarterClockwise) {
+    const QColor alphaQuarters[4] = {QColor(255, 0, 0, 255), QColor(0, 255, 0, 255), QColor(0, 0, 255, 255),
+                                     QColor(255, 255, 0, 128)};
+    const QColor greyQuarters[4] = {QColor(0, 0, 0), QColor(64, 64, 64), QColor(160, 160, 160),
+                                    QColor(255, 255, 255)};
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::array<Rgb, 4> quarters;  // as loaded
+    };
+    const Case cases[] = {
+        {"jpeg", samples::Jpeg(samples::Quadrants(32, 16)), kQuadrants},
+        {"grey jpeg", samples::Jpeg(samples::Quarters(32, 16, greyQuarters, QImage::Format_Grayscale8)),
+         {Grey(0), Grey(64), Grey(160), Grey(255)}},
+        {"png with alpha", samples::Encode(samples::Quarters(32, 16, alphaQuarters), "png"),
+         {kRed, kGreen, kBlue, Rgb{255, 255, 127}}},
+        {"16-bit png", samples::Encode(samples::Quadrants(32, 16, QImage::Format_RGBX64), "png"), kQuadrants},
+        {"palette bmp", samples::Encode(samples::Quadrants(32, 16, QImage::Format_Indexed8), "bmp"), kQuadrants},
+    };
+    TempFolder dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CAxImage engine;
+        ASSERT_NE(Load(engine, dir.Write(QStringLiteral("in"), c.bytes)), 0);
+        const int depth = engine.GetBitsPerPixel();
+        EXPECT_TRUE(engine.Rotate());
+        EXPECT_EQ(engine.GetImageWidth(), 16);
+        EXPECT_EQ(engine.GetImageHeight(), 32);
+        EXPECT_EQ(engine.GetBitsPerPixel(), depth);
+        const auto& q = c.quarters;
+        ExpectColours(SaveAndCheck(engine, dir).Quarters(), {q[2], q[0], q[3], q[1]}, 6, "once");
+        for (int i = 0; i < 3; ++i)
+            engine.Rotate();
+        EXPECT_EQ(engine.GetImageWidth(), 32);
+        ExpectColours(SaveAndCheck(engine, dir).Quarters(), q, 6, "four times");
+    }
+    CAxImage empty;
+    EXPECT_FALSE(empty.Rotate());
+}
+
+// Broken, empty, unknown and missing files fail with a reason in words, and
+// the image loaded before stays the current one.
+TEST(AxImageLoad, RefusesBrokenFilesAndKeepsTheCurrentImage) {
+    QImage noise(64, 64, QImage::Format_RGB888);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            noise.setPixel(x, y, qRgb((x * 37 + y * 11) & 255, (x * y) & 255, (x ^ y) * 4 & 255));
+    const QByteArray jpeg = samples::Jpeg(noise, 90);
+    const QByteArray png = samples::Encode(noise, "png");
+    const QByteArray bmp = samples::Encode(noise, "bmp");
+    const QByteArray tiff = samples::Tiff({noise});
+    const QByteArray ico = samples::Ico({noise});
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;  // null: no file at all
+    };
+    const Case cases[] = {
+        {"missing file", QByteArray()},
+        {"empty file", QByteArray("")},
+        {"text", QByteArray("just some words, no picture\n")},
+        {"jpeg signature only", QByteArray("\xFF\xD8\xFF\xE0", 4)},
+        {"jpeg cut in its data", jpeg.left(jpeg.size() / 2)},
+        {"jpeg cut in its header", jpeg.left(100)},
+        {"png cut", png.left(png.size() / 2)},
+        {"png signature only", png.left(8)},
+        {"bmp cut", bmp.left(bmp.size() / 2)},
+        {"tiff header only", tiff.left(8)},
+        {"icon cut", ico.left(30)},
+    };
+    TempFolder dir;
+    const QString good = dir.Write(QStringLiteral("good.png"), samples::Encode(samples::Quadrants(32, 16), "png"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CAxImage engine;
+        ASSERT_NE(Load(engine, good), 0);
+        const QString path = c.bytes.isNull() ? dir.File(QStringLiteral("none.jpg"))
+                                              : dir.Write(QStringLiteral("bad.jpg"), c.bytes);
+        EXPECT_EQ(Load(engine, path), 0);
+        EXPECT_FALSE(engine.GetErrorText().isEmpty());
+        EXPECT_EQ(engine.GetImageWidth(), 32);
+        EXPECT_EQ(engine.GetImageHeight(), 16);
+        ExpectColours(SaveAndCheck(engine, dir).Quarters(), kQuadrants, 6, c.name);
+    }
+}
+
+namespace {
+
+std::uint32_t Crc32(const QByteArray& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (char ch : bytes) {
+        crc ^= uchar(ch);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void Put32(QByteArray& b, qsizetype at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = char((v >> (24 - 8 * i)) & 0xFF);
+}
+
+// The JPEG with another size written into its frame header.
+QByteArray ClaimJpegSize(QByteArray jpeg, int width, int height) {
+    const qsizetype sof = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+    jpeg[sof + 5] = char(height >> 8);
+    jpeg[sof + 6] = char(height & 0xFF);
+    jpeg[sof + 7] = char(width >> 8);
+    jpeg[sof + 8] = char(width & 0xFF);
+    return jpeg;
+}
+
+// The PNG with another size in its header chunk, checksum mended.
+QByteArray ClaimPngSize(QByteArray png, int width, int height) {
+    Put32(png, 16, std::uint32_t(width));
+    Put32(png, 20, std::uint32_t(height));
+    Put32(png, 29, Crc32(png.mid(12, 17)));
+    return png;
+}
+
+}  // namespace
+
+// Beyond the bound a file is refused by its header, before any pixel memory
+// is taken; within it, images beyond Qt's default 128 MB limit load.
+TEST(AxImageLoad, BoundsTheImageSize) {
+    TempFolder dir;
+    CAxImage engine;
+    const QByteArray jpeg = samples::Jpeg(samples::Quadrants(32, 16));
+    const QByteArray png = samples::Encode(samples::Quadrants(32, 16), "png");
+    for (const QByteArray& bytes : {ClaimJpegSize(jpeg, 30000, 30000), ClaimPngSize(png, 25000, 20000)}) {
+        EXPECT_EQ(Load(engine, dir.Write(QStringLiteral("big"), bytes)), 0);
+        EXPECT_TRUE(engine.GetErrorText().contains(QStringLiteral("too large"))) << engine.GetErrorText().toStdString();
+    }
+
+    QImage big(12000, 12000, QImage::Format_Grayscale8);  // 144 MB of pixels
+    big.fill(200);
+    const QString path = dir.Write(QStringLiteral("big.png"), samples::Encode(big, "png"));
+    big = QImage();
+    ASSERT_NE(Load(engine, path), 0) << engine.GetErrorText().toStdString();
+    EXPECT_EQ(engine.GetImageWidth(), 12000);
+    EXPECT_EQ(engine.GetBitsPerPixel(), 8);
+}
+
+// The content decides how a file is read: names and format codes do not.
+TEST(AxImageLoad, ReadsByContentNotByNameOrCode) {
+    TempFolder dir;
+    CAxImage engine;
+    const QString pngAsJpg = dir.Write(QStringLiteral("photo.jpg"), samples::Encode(samples::Quadrants(32, 16), "png"));
+    const QString jpgAsBmp = dir.Write(QStringLiteral("scan.bmp"), samples::Jpeg(samples::Quadrants(16, 8)));
+    EXPECT_NE(engine.LoadImage(pngAsJpg, engine.GetFormatCode(QStringLiteral("png"))), 0);
+    EXPECT_EQ(engine.GetImageWidth(), 32);
+    EXPECT_NE(engine.LoadImage(jpgAsBmp, 12345), 0);
+    EXPECT_EQ(engine.GetImageWidth(), 16);
+    ExpectColours(SaveAndCheck(engine, dir).Quarters(), kQuadrants, 6, "jpeg named bmp");
+}
+
+TEST(AxImageSave, FormatCodesQualityAndFailures) {
+    TempFolder dir;
+    CAxImage engine;
+    const int jpegCode = engine.GetFormatCode(QStringLiteral("jpeg"));
+    EXPECT_EQ(engine.GetFormatCode(QStringLiteral("JPG")), jpegCode);
+    EXPECT_EQ(engine.GetFormatCode(QStringLiteral("Jpeg")), jpegCode);
+    EXPECT_NE(engine.GetFormatCode(QStringLiteral("png")), jpegCode);
+
+    const QString out = dir.File(QStringLiteral("out.jpeg"));
+    EXPECT_EQ(engine.SaveImage(out, jpegCode), 0) << "nothing loaded yet";
+    EXPECT_FALSE(engine.GetErrorText().isEmpty());
+
+    QImage noise(64, 48, QImage::Format_RGB888);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgb((x * 37 + y * 11) & 255, (x * y) & 255, (x ^ y) * 4 & 255));
+    ASSERT_NE(Load(engine, dir.Write(QStringLiteral("in.png"), samples::Encode(noise, "png"))), 0);
+
+    EXPECT_EQ(engine.SaveImage(out, engine.GetFormatCode(QStringLiteral("png"))), 0);
+    EXPECT_FALSE(engine.GetErrorText().isEmpty());
+    EXPECT_FALSE(QFile::exists(out));
+    EXPECT_EQ(engine.SaveImage(dir.File(QStringLiteral("no/such/folder/out.jpeg")), jpegCode), 0);
+    EXPECT_FALSE(engine.GetErrorText().isEmpty());
+
+    // The same quality gives the same bytes: the start value, and values
+    // outside 1..100 clamped to the nearest end.
+    const auto at = [&](int quality) {  // -1: the start value
+        CAxImage fresh;
+        Load(fresh, dir.File(QStringLiteral("in.png")));
+        if (quality != -1)
+            fresh.SetJpegQuality(quality);
+        EXPECT_NE(fresh.SaveImage(out, jpegCode), 0);
+        return ReadAll(out);
+    };
+    EXPECT_EQ(at(-1), at(75));
+    EXPECT_EQ(at(0), at(1));
+    EXPECT_EQ(at(1000), at(100));
+    EXPECT_LT(at(10).size(), at(45).size());
+    EXPECT_LT(at(45).size(), at(100).size());
+    EXPECT_TRUE(ReadSaved(out).baseline);
+}
+
+// The engine is used from the conversion worker, with no GUI application.
+TEST(AxImageLoad, WorksOnAnotherThread) {
+    TempFolder dir;
+    const QString in = dir.Write(QStringLiteral("in.tif"), samples::Encode(samples::Quadrants(32, 16), "tiff"));
+    const QString out = dir.File(QStringLiteral("out.jpeg"));
+    int loaded = 0, saved = 0;
+    std::thread worker([&] {
+        CAxImage engine;
+        loaded = Load(engine, in);
+        saved = engine.SaveImage(out, engine.GetFormatCode(QStringLiteral("jpeg")));
+    });
+    worker.join();
+    EXPECT_NE(loaded, 0);
+    EXPECT_NE(saved, 0);
+    ExpectColours(ReadSaved(out).Quarters(), kQuadrants, 6, "thread");
+}
+
+// Inputs the fuzz target once stumbled over: each must load or fail cleanly.
+TEST(AxImageLoad, FuzzRegressionInputs) {
+    const QDir inputs(QStringLiteral(ZEPHYRA_SOURCE_DIR "/tests/data/fuzz-regressions"));
+    TempFolder dir;
+    for (const QString& name : inputs.entryList(QDir::Files)) {
+        SCOPED_TRACE(name.toStdString());
+        CAxImage engine;
+        if (Load(engine, inputs.filePath(name)) != 0) {
+            engine.Rotate();
+            SaveAndCheck(engine, dir);
+        } else {
+            EXPECT_FALSE(engine.GetErrorText().isEmpty());
+        }
+    }
+}
