@@ -274,3 +274,18 @@ TEST(PdfReaders, AStopBetweenImagesLeavesCompleteFiles) {
         ExpectPage(pdf, 1, {1, 100, 150, "rgb", ""}, kA4Box, {0, 691, 100, 150}, Qt::magenta);
     }
 }
+
+TEST(ConvertTool, AWrongCommandLineExitsWithTwoAndSaysWhy) {
+    TempFolder tmp;
+    for (const QStringList& args : {QStringList{"--out", tmp.Path(), "--bogus", "a.png"},
+                                    QStringList{"--out", tmp.File(QStringLiteral("none")), "a.png"},
+                                    QStringList{"--out", tmp.Path(), "--stretch", "301", "a.png"}}) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        const ToolRun run = RunConvert(args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_TRUE(run.err.startsWith(QLatin1String("zephyra-convert: "))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QLatin1String("usage: zephyra-convert --out DIR")));
+    }
+    EXPECT_TRUE(QDir(tmp.Path()).isEmpty());
+}
