@@ -55,7 +55,8 @@ mapfile -t files < <(ls "$photos"/photo*.jpg)
 input_bytes=$(cat "${files[@]}" | wc -c)
 
 # measure NAME OUTPUT_PDF COMMAND... : runs the command once under
-# /usr/bin/time and appends "name seconds peak_kib bytes check" to results.
+# /usr/bin/time and appends "name seconds peak_kib bytes check cpu_seconds"
+# to results.
 results=$work/results.txt
 : > "$results"
 measure() {
@@ -64,19 +65,19 @@ measure() {
   rm -f "$out"
   sync
   local timing=$work/$name.time
-  if ! /usr/bin/time -f "%e %M" -o "$timing" "$@" > "$work/$name.log" 2>&1; then
+  if ! /usr/bin/time -f "%e %M %U %S" -o "$timing" "$@" > "$work/$name.log" 2>&1; then
     echo "$name: failed, see $work/$name.log" >&2
-    echo "$name - - - failed" >> "$results"
+    echo "$name - - - failed -" >> "$results"
     return
   fi
-  local secs kib bytes check
-  read -r secs kib < <(tail -n 1 "$timing")
+  local secs kib user sys bytes check
+  read -r secs kib user sys < <(tail -n 1 "$timing")
   bytes=$(stat -c %s "$out" 2>/dev/null || echo 0)
   # qpdf --check: 0 clean, 3 warnings only, 2 errors.
   local rc=0
   qpdf --check "$out" > "$work/$name.qpdf" 2>&1 || rc=$?
   case $rc in 0) check=ok ;; 3) check=warnings ;; *) check=errors ;; esac
-  echo "$name $secs $kib $bytes $check" >> "$results"
+  echo "$name $secs $kib $bytes $check $(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')" >> "$results"
 }
 
 echo "Converting ${#files[@]} files ($((input_bytes / 1048576)) MiB) ..."
@@ -148,17 +149,17 @@ floor_encode=$(awk '$1 == "encode" {print $2}' <<<"$floor")
 
 echo
 awk -v floor="$floor_total" -v dec="$floor_decode" -v enc="$floor_encode" -v n="${#files[@]}" '
-  { name[NR] = $1; secs[NR] = $2; kib[NR] = $3; bytes[NR] = $4; check[NR] = $5
+  { name[NR] = $1; secs[NR] = $2; kib[NR] = $3; bytes[NR] = $4; check[NR] = $5; cpu[NR] = $6
     if ($1 == "zephyra") ours = NR }
   END {
-    printf "%-16s %9s %9s %10s %8s %9s %9s\n", "tool", "wall s", "peak MiB", "PDF MiB", "qpdf", "time/ours", "mem/ours"
+    printf "%-16s %9s %9s %9s %10s %8s %9s %9s\n", "tool", "wall s", "cpu s", "peak MiB", "PDF MiB", "qpdf", "time/ours", "mem/ours"
     for (i = 1; i <= NR; i++) {
       if (secs[i] == "-") { printf "%-16s %9s\n", name[i], "failed"; continue }
       tr = (ours && secs[ours] > 0) ? sprintf("%.2fx", secs[i] / secs[ours]) : "-"
       mr = (ours && kib[ours] > 0) ? sprintf("%.2fx", kib[i] / kib[ours]) : "-"
-      printf "%-16s %9.2f %9.1f %10.2f %8s %9s %9s\n", name[i], secs[i], kib[i] / 1024, bytes[i] / 1048576, check[i], tr, mr
+      printf "%-16s %9.2f %9.2f %9.1f %10.2f %8s %9s %9s\n", name[i], secs[i], cpu[i], kib[i] / 1024, bytes[i] / 1048576, check[i], tr, mr
     }
-    printf "%-16s %9.2f %9s %10s %8s %9s\n", "turbojpeg floor", floor, "-", "-", "-",
+    printf "%-16s %9.2f %9.2f %9s %10s %8s %9s\n", "turbojpeg floor", floor, floor, "-", "-", "-",
            (ours && secs[ours] > 0) ? sprintf("%.2fx", floor / secs[ours]) : "-"
     printf "\nfloor: decode %.2f s + encode %.2f s for %d files (%.0f ms per file)\n", dec, enc, n, 1000 * floor / n
     if (ours && floor > 0 && secs[ours] > 0)
