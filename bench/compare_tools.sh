@@ -8,7 +8,8 @@
 #
 #   -n  number of photos (default 20)
 #   -b  build folder holding tools/zephyra-convert, bench/make_photos and
-#       bench/jpeg_floor (default build/release when it exists, else build/test)
+#       bench/jpeg_floor (default: the first of build/bench, build/release and
+#       build/test that holds them)
 #   -w  working folder for the photos and the outputs (default /tmp/zephyra-bench);
 #       photos already there are reused
 #
@@ -30,12 +31,15 @@ while getopts "n:b:w:h" opt; do
   esac
 done
 if [ -z "$build" ]; then
-  if [ -x build/release/tools/zephyra-convert ]; then build=build/release; else build=build/test; fi
+  build=build/test
+  for b in build/bench build/release; do
+    if [ -x "$b/tools/zephyra-convert" ] && [ -x "$b/bench/jpeg_floor" ]; then build=$b; break; fi
+  done
 fi
 for exe in tools/zephyra-convert bench/make_photos bench/jpeg_floor; do
   if [ ! -x "$build/$exe" ]; then
     echo "missing $build/$exe; build it first, for example:" >&2
-    echo "  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build/release" >&2
+    echo "  cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build/bench -j4" >&2
     exit 2
   fi
 done

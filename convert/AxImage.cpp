@@ -3,7 +3,6 @@
 #include "convert/AxImageLimits.h"
 #include "convert/ImagePixels.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -30,8 +29,8 @@ namespace {
 constexpr int kJpegCode = 1;
 constexpr int kOtherCode = 0;
 constexpr int kStartQuality = 75;
-// Files larger than this are not read at all.
-constexpr qint64 kMaxFileBytes = qint64(1) << 30;
+// JPEG files are read whole into memory; larger ones are refused.
+constexpr qint64 kMaxJpegFileBytes = qint64(1) << 30;
 
 // The widest pixel Qt's readers produce is 8 bytes (16 bits per channel with
 // alpha); their allocation limit is raised so that every image within our
@@ -124,7 +123,8 @@ bool IsGreyPng(const QByteArray& bytes) {
 
 // False when an uncompressed BMP file holds fewer pixel rows than its header
 // announces (Qt's reader would fill the rest with whatever it likes).
-bool BmpComplete(const QByteArray& bytes) {
+bool BmpComplete(const QByteArray& head, qint64 fileSize) {
+    const QByteArray& bytes = head;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
     const auto u16 = [p](int at) { return quint32(p[at]) | quint32(p[at + 1]) << 8; };
     const auto u32 = [&](int at) { return u16(at) | u16(at + 2) << 16; };
@@ -148,10 +148,10 @@ bool BmpComplete(const QByteArray& bytes) {
         bits = u16(28);
         height = height < 0 ? -height : height;
     }
-    if (width <= 0 || height <= 0 || bits == 0)
-        return true;
+    if (!WithinBounds(width, height) || bits == 0)
+        return true;  // the size check after reading the header refuses it
     const qint64 stride = (width * bits + 31) / 32 * 4;
-    return qint64(dataAt) + stride * height <= bytes.size();
+    return qint64(dataAt) + stride * height <= fileSize;
 }
 
 // Composes every pixel of a 4-byte image with straight alpha over white, in
@@ -369,14 +369,14 @@ QString QtReadError(const QImageReader& reader) {
     }
 }
 
-Outcome ReadWithQt(QByteArray& bytes, Kind kind, Pixels& out, QString& error) {
+// Reads the file from the device with the reader of the kind its content
+// showed. greySource: the file itself says its pixels are grey.
+Outcome ReadWithQt(QIODevice& device, Kind kind, bool greySource, Pixels& out, QString& error) {
     const char* format = kind == Kind::Png    ? "png"
                          : kind == Kind::Bmp  ? "bmp"
                          : kind == Kind::Tiff ? "tiff"
                          : kind == Kind::Ico  ? "ico"
                                               : "jpeg";
-    QBuffer device(&bytes);
-    device.open(QIODevice::ReadOnly);
     QImageReader reader(&device, format);
     reader.setAutoTransform(true);
 
@@ -417,11 +417,7 @@ Outcome ReadWithQt(QByteArray& bytes, Kind kind, Pixels& out, QString& error) {
         error = TooLargeText(img.width(), img.height());
         return Outcome::Failed;
     }
-    // The file's bytes are no longer needed; let them go before the pixels
-    // are reworked.
     device.close();
-    const bool greySource = kind == Kind::Png && IsGreyPng(bytes);
-    bytes = QByteArray();
     return Adopt(std::move(img), greySource, out, error) ? Outcome::Done : Outcome::Failed;
 }
 
@@ -594,29 +590,13 @@ int CAxImage::LoadImage(const QString& strPath, int /*nFormat: the file's conten
         m_d->error = QStringLiteral("The image file is empty");
         return 0;
     }
-    if (fileSize > kMaxFileBytes) {
-        m_d->error = QStringLiteral("The image file is too large to convert");
-        return 0;
-    }
-    QByteArray bytes;
-    try {
-        bytes = file.readAll();
-    } catch (const std::bad_alloc&) {
-        m_d->error = NoMemoryText();
-        return 0;
-    }
-    file.close();
-    if (bytes.size() != fileSize) {
-        m_d->error = QStringLiteral("The image file could not be read");
-        return 0;
-    }
-
-    const Kind kind = Sniff(bytes);
+    const QByteArray head = file.peek(64);
+    const Kind kind = Sniff(head);
     if (kind == Kind::Unknown) {
         m_d->error = QStringLiteral("The file is not an image of a supported type (BMP, JPEG, PNG, TIFF or ICO)");
         return 0;
     }
-    if (kind == Kind::Bmp && !BmpComplete(bytes)) {
+    if (kind == Kind::Bmp && !BmpComplete(head, fileSize)) {
         m_d->error = QStringLiteral("The image file is incomplete (it ends too early)");
         return 0;
     }
@@ -624,10 +604,26 @@ int CAxImage::LoadImage(const QString& strPath, int /*nFormat: the file's conten
     Pixels loaded;
     Outcome outcome = Outcome::NotForTurboJpeg;
     try {
-        if (kind == Kind::Jpeg)
+        if (kind == Kind::Jpeg) {
+            // TurboJPEG decodes from memory: the whole file is read first.
+            if (fileSize > kMaxJpegFileBytes) {
+                m_d->error = QStringLiteral("The image file is too large to convert");
+                return 0;
+            }
+            QByteArray bytes = file.readAll();
+            if (bytes.size() != fileSize) {
+                m_d->error = QStringLiteral("The image file could not be read");
+                return 0;
+            }
             outcome = m_d->ReadJpeg(bytes, loaded);
+            if (outcome == Outcome::NotForTurboJpeg && !file.seek(0)) {
+                m_d->error = QStringLiteral("The image file could not be read");
+                return 0;
+            }
+        }
+        // The other readers take the file as a stream.
         if (outcome == Outcome::NotForTurboJpeg)
-            outcome = ReadWithQt(bytes, kind, loaded, m_d->error);
+            outcome = ReadWithQt(file, kind, kind == Kind::Png && IsGreyPng(head), loaded, m_d->error);
     } catch (const std::bad_alloc&) {
         m_d->error = NoMemoryText();
         return 0;

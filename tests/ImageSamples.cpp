@@ -241,6 +241,78 @@ QByteArray Tiff(const QList<QImage>& pages, int orientation) {
     return out;
 }
 
+namespace {
+
+std::uint32_t Crc32(const QByteArray& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (char ch : bytes) {
+        crc ^= uchar(ch);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void Append32(QByteArray& b, std::uint32_t v) {
+    for (int i = 3; i >= 0; --i)
+        b.append(char((v >> (8 * i)) & 0xFF));
+}
+
+void AppendChunk(QByteArray& png, const char* type, const QByteArray& body) {
+    Append32(png, std::uint32_t(body.size()));
+    const QByteArray typed = QByteArray(type, 4) + body;
+    png.append(typed);
+    Append32(png, Crc32(typed));
+}
+
+// A zlib stream of stored (uncompressed) blocks.
+QByteArray Stored(const QByteArray& data) {
+    QByteArray z("\x78\x01", 2);
+    qsizetype at = 0;
+    do {
+        const qsizetype n = std::min<qsizetype>(65535, data.size() - at);
+        z.append(char(at + n == data.size() ? 1 : 0));
+        z.append(char(n & 0xFF)).append(char(n >> 8));
+        z.append(char(~n & 0xFF)).append(char((~n >> 8) & 0xFF));
+        z.append(data.mid(at, n));
+        at += n;
+    } while (at < data.size());
+    std::uint32_t a = 1, b = 0;
+    for (char ch : data) {
+        a = (a + uchar(ch)) % 65521;
+        b = (b + a) % 65521;
+    }
+    Append32(z, b << 16 | a);
+    return z;
+}
+
+}  // namespace
+
+QByteArray GreyAlphaPng(const QImage& picture, int bitDepth) {
+    const QImage src = picture.convertToFormat(QImage::Format_ARGB32);
+    QByteArray rows;
+    for (int y = 0; y < src.height(); ++y) {
+        rows.append('\0');  // no filter
+        for (int x = 0; x < src.width(); ++x) {
+            const QRgb c = src.pixel(x, y);
+            for (int v : {qGray(c), qAlpha(c)}) {
+                rows.append(char(v));
+                if (bitDepth == 16)
+                    rows.append(char(v));  // v * 257
+            }
+        }
+    }
+    QByteArray header;
+    Append32(header, std::uint32_t(src.width()));
+    Append32(header, std::uint32_t(src.height()));
+    header.append(char(bitDepth)).append(char(4)).append('\0').append('\0').append('\0');
+    QByteArray png("\x89PNG\r\n\x1A\n", 8);
+    AppendChunk(png, "IHDR", header);
+    AppendChunk(png, "IDAT", Stored(rows));
+    AppendChunk(png, "IEND", QByteArray());
+    return png;
+}
+
 QByteArray Ico(const QList<QImage>& pictures) {
     // Each picture is written as an icon file of its own; their directory
     // entries and data are then gathered into one file.

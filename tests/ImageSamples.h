@@ -31,6 +31,9 @@ QByteArray Encode(const QImage& picture, const char* format);
 // An uncompressed RGB TIFF with one page per picture (RGB888 pictures);
 // orientation 0 leaves the tag out.
 QByteArray Tiff(const QList<QImage>& pages, int orientation = 0);
+// A PNG of grey with alpha (colour type 4), 8 or 16 bits per sample, from
+// the picture's grey level and alpha; Qt's writer never makes this type.
+QByteArray GreyAlphaPng(const QImage& picture, int bitDepth);
 // One icon file holding all the pictures.
 QByteArray Ico(const QList<QImage>& pictures);
 

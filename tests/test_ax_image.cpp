@@ -118,6 +118,8 @@ TEST(AxImageLoad, ReadsEveryKindWithItsDepthAndColours) {
     const QColor greyQuarters[4] = {QColor(0, 0, 0), QColor(64, 64, 64), QColor(160, 160, 160),
                                     QColor(255, 255, 255)};
     const std::array<Rgb, 4> greys = {Grey(0), Grey(64), Grey(160), Grey(255)};
+    const QColor greyAlphaQuarters[4] = {QColor(0, 0, 0, 0), QColor(64, 64, 64, 128), QColor(160, 160, 160),
+                                         QColor(255, 255, 255)};
 
     QImage greyPalette = samples::Quarters(32, 16, greyQuarters, QImage::Format_Indexed8);
     QImage colourPalette = Quadrants(32, 16, QImage::Format_Indexed8);
@@ -158,6 +160,10 @@ TEST(AxImageLoad, ReadsEveryKindWithItsDepthAndColours) {
         {"png 16-bit rgba onto white",
          samples::Encode(samples::Quarters(32, 16, alphaQuarters, QImage::Format_RGBA64), "png"), 24, 32, 16,
          {kWhite, Rgb{255, 127, 127}, kBlue, kYellow}, 6},
+        {"png grey with alpha", samples::GreyAlphaPng(samples::Quarters(32, 16, greyAlphaQuarters), 8), 8, 32,
+         16, {kWhite, Grey(160), Grey(160), Grey(255)}, 3},
+        {"png 16-bit grey with alpha", samples::GreyAlphaPng(samples::Quarters(32, 16, greyAlphaQuarters), 16), 8,
+         32, 16, {kWhite, Grey(160), Grey(160), Grey(255)}, 3},
         {"png grey palette", samples::Encode(greyPalette, "png"), 8, 32, 16, greys, 3},
         {"png colour palette", samples::Encode(colourPalette, "png"), 4, 32, 16, kQuadrants, 6},
         {"bmp rgb", samples::Encode(Quadrants(32, 16), "bmp"), 24, 32, 16, kQuadrants, 6},
