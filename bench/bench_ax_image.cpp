@@ -91,11 +91,14 @@ bool WriteJpeg(const QImage& img, const QString& path) {
 struct Case {
     const char* name;
     const char* file;
+    bool turn;  // the engine also turns the image a quarter (the floor does not)
 };
 
 const Case kCases[] = {
-    {"JPEG colour", "colour.jpg"}, {"JPEG grey", "grey.jpg"},     {"PNG 8-bit RGB", "rgb8.png"},
-    {"PNG 16-bit RGB", "rgb16.png"}, {"PNG with alpha", "alpha.png"}, {"TIFF RGB", "rgb.tif"},
+    {"JPEG colour", "colour.jpg", false},   {"JPEG colour+turn", "colour.jpg", true},
+    {"JPEG grey", "grey.jpg", false},       {"PNG 8-bit RGB", "rgb8.png", false},
+    {"PNG 16-bit RGB", "rgb16.png", false}, {"PNG with alpha", "alpha.png", false},
+    {"TIFF RGB", "rgb.tif", false},
 };
 
 bool MakeInputs(const QDir& dir) {
@@ -171,17 +174,19 @@ bool FloorOnce(const QString& in, const QString& out, int quality) {
     return ok;
 }
 
-bool EngineOnce(const QString& in, const QString& out, int quality) {
+bool EngineOnce(const QString& in, const QString& out, int quality, bool turn) {
     CAxImage engine;
     const int code = engine.GetFormatCode(QStringLiteral("jpeg"));
     engine.SetJpegQuality(quality);
-    return engine.LoadImage(in, code) && engine.SaveImage(out, code);
+    return engine.LoadImage(in, code) && (!turn || engine.Rotate()) && engine.SaveImage(out, code);
 }
 
 // Prints "<best ms> <median ms> <peak growth kB>".
 int RunChild(const QString& kind, const QString& in, const QString& out, int quality, int runs) {
     const auto once = [&] {
-        return kind == QLatin1String("engine") ? EngineOnce(in, out, quality) : FloorOnce(in, out, quality);
+        if (kind == QLatin1String("floor"))
+            return FloorOnce(in, out, quality);
+        return EngineOnce(in, out, quality, kind == QLatin1String("engine+turn"));
     };
     // Libraries and plugins are loaded before the baseline is taken.
     QImageReader::supportedImageFormats();
@@ -268,7 +273,8 @@ int main(int argc, char** argv) {
     for (int quality : qualities) {
         for (const Case& c : kCases) {
             const QString in = dir.filePath(QString::fromLatin1(c.file));
-            const Result engine = Measure(QStringLiteral("engine"), in, dir.filePath("engine.jpeg"), quality, runs);
+            const Result engine = Measure(c.turn ? QStringLiteral("engine+turn") : QStringLiteral("engine"), in,
+                                          dir.filePath("engine.jpeg"), quality, runs);
             const Result floor = Measure(QStringLiteral("floor"), in, dir.filePath("floor.jpeg"), quality, runs);
             if (!engine.ok || !floor.ok) {
                 std::printf("%-16s %4d  failed\n", c.name, quality);

@@ -129,12 +129,13 @@ inline void CopyPixel(unsigned char* d, const unsigned char* s) {
 }
 
 // Walks the destination in square tiles, so that turned reads stay within
-// a few cache lines. origin is the source pixel that lands at (0, 0); stepX
-// and stepY are how far the source moves for one step right and one step
-// down in the destination.
+// a few cache lines. origin is the offset of the source pixel that lands at
+// (0, 0); stepX and stepY are how far the source offset moves for one step
+// right and one step down in the destination. Offsets are kept as numbers
+// and only turned into addresses for pixels inside the source.
 template <PixelLayout L>
-void Walk(const unsigned char* origin, std::ptrdiff_t stepX, std::ptrdiff_t stepY, int dstWidth,
-          int dstHeight, unsigned char* dst) {
+void Walk(const unsigned char* src, std::ptrdiff_t origin, std::ptrdiff_t stepX, std::ptrdiff_t stepY,
+          int dstWidth, int dstHeight, unsigned char* dst) {
     constexpr int tile = 64;
     constexpr int outBytes = L == PixelLayout::Grey ? 1 : 3;
     for (int ty = 0; ty < dstHeight; ty += tile) {
@@ -142,13 +143,10 @@ void Walk(const unsigned char* origin, std::ptrdiff_t stepX, std::ptrdiff_t step
         for (int tx = 0; tx < dstWidth; tx += tile) {
             const int xEnd = std::min(tx + tile, dstWidth);
             for (int y = ty; y < yEnd; ++y) {
-                const unsigned char* s = origin + y * stepY + tx * stepX;
+                std::ptrdiff_t s = origin + y * stepY + tx * stepX;
                 unsigned char* d = dst + (std::size_t(y) * dstWidth + tx) * outBytes;
-                for (int x = tx; x < xEnd; ++x) {
-                    CopyPixel<L>(d, s);
-                    d += outBytes;
-                    s += stepX;
-                }
+                for (int x = tx; x < xEnd; ++x, s += stepX, d += outBytes)
+                    CopyPixel<L>(d, src + s);
             }
         }
     }
@@ -158,18 +156,18 @@ template <PixelLayout L>
 void Orient(const unsigned char* src, int w, int h, std::ptrdiff_t pitch, int orientation,
             unsigned char* dst) {
     const std::ptrdiff_t bpp = BytesPerPixel(L);
-    const auto at = [&](int x, int y) { return src + y * pitch + x * bpp; };
+    const auto at = [&](int x, int y) { return y * pitch + x * bpp; };
     int dw, dh;
     OrientedSize(orientation, w, h, &dw, &dh);
     switch (orientation) {
-    case 2: Walk<L>(at(w - 1, 0), -bpp, pitch, dw, dh, dst); break;
-    case 3: Walk<L>(at(w - 1, h - 1), -bpp, -pitch, dw, dh, dst); break;
-    case 4: Walk<L>(at(0, h - 1), bpp, -pitch, dw, dh, dst); break;
-    case 5: Walk<L>(at(0, 0), pitch, bpp, dw, dh, dst); break;
-    case 6: Walk<L>(at(0, h - 1), -pitch, bpp, dw, dh, dst); break;
-    case 7: Walk<L>(at(w - 1, h - 1), -pitch, -bpp, dw, dh, dst); break;
-    case 8: Walk<L>(at(w - 1, 0), pitch, -bpp, dw, dh, dst); break;
-    default: Walk<L>(at(0, 0), bpp, pitch, dw, dh, dst); break;
+    case 2: Walk<L>(src, at(w - 1, 0), -bpp, pitch, dw, dh, dst); break;
+    case 3: Walk<L>(src, at(w - 1, h - 1), -bpp, -pitch, dw, dh, dst); break;
+    case 4: Walk<L>(src, at(0, h - 1), bpp, -pitch, dw, dh, dst); break;
+    case 5: Walk<L>(src, at(0, 0), pitch, bpp, dw, dh, dst); break;
+    case 6: Walk<L>(src, at(0, h - 1), -pitch, bpp, dw, dh, dst); break;
+    case 7: Walk<L>(src, at(w - 1, h - 1), -pitch, -bpp, dw, dh, dst); break;
+    case 8: Walk<L>(src, at(w - 1, 0), pitch, -bpp, dw, dh, dst); break;
+    default: Walk<L>(src, at(0, 0), bpp, pitch, dw, dh, dst); break;
     }
 }
 
