@@ -1,18 +1,22 @@
+#include "wizard/ConverterSheet.h"
+#include "wizard/Pictures.h"
 #include "wizard/QtInteraction.h"
 
 #include <QApplication>
-#include <QWizard>
+#include <QIcon>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zephyra"));
+    QApplication::setWindowIcon(PictureIcon(QStringLiteral("zephyra")));
     QtInteraction interaction;
     SetInteraction(&interaction);
 
-    QWizard sheet;
-    sheet.setWindowTitle(QStringLiteral("Zephyra"));
-    sheet.show();
-    const int rc = app.exec();
+    {
+        // The program's one window: the program ends when the wizard closes.
+        CConverterSheet sheet;
+        sheet.exec();
+    }
     SetInteraction(nullptr);
-    return rc;
+    return 0;
 }

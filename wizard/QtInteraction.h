@@ -9,7 +9,7 @@ class QtInteraction final : public IInteraction {
 public:
     MsgAnswer ShowMessage(const QString& strText, MsgKind kind) override;
     QStringList GetOpenFileNames(const QString& strCaption, const QString& strDir,
-                                 const QStringList& filters) override;
+                                 const QList<FileFilter>& filters) override;
     QString BrowseForFolder(const QString& strCaption, const QString& strStartDir) override;
     bool OpenWithDesktop(const QString& strTarget) override;
 };
