@@ -87,15 +87,10 @@ MsgAnswer QtInteraction::ShowMessage(const QString& strText, MsgKind kind) {
 QStringList QtInteraction::GetOpenFileNames(const QString& strCaption, const QString& strDir,
                                             const QList<FileFilter>& filters) {
     return OnGuiThread([&] {
-        QStringList nameFilters;
-        for (const FileFilter& filter : filters)
-            nameFilters << QtNameFilter(filter);
-        // Qt's own dialog shows each type's name exactly as given.
         QFileDialog dialog(Owner(), strCaption, strDir);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFiles);
-        dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
-        dialog.setNameFilters(nameFilters);
+        SetFileDialogFilters(dialog, filters);
         if (dialog.exec() != QDialog::Accepted)
             return QStringList();
         return dialog.selectedFiles();
@@ -114,4 +109,15 @@ bool QtInteraction::OpenWithDesktop(const QString& strTarget) {
         const QUrl url = QUrl::fromUserInput(strTarget, QDir::currentPath(), QUrl::AssumeLocalFile);
         return QDesktopServices::openUrl(url);
     });
+}
+
+void SetFileDialogFilters(QFileDialog& dialog, const QList<FileFilter>& filters) {
+    QStringList nameFilters;
+    for (const FileFilter& filter : filters)
+        nameFilters << QtNameFilter(filter);
+    // Qt's own dialog shows each type's name exactly as given; the desktop's
+    // dialogs may shorten it.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilters(nameFilters);
 }
