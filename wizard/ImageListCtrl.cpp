@@ -102,6 +102,8 @@ void CImageListCtrl::InsertColumn(int nCol, const QString& strHeading, int nWidt
     pHeader->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     setHorizontalHeaderItem(nCol, pHeader);
     setColumnWidth(nCol, nWidth);
+    for (int nRow = 0; nRow < rowCount(); ++nRow)
+        setItem(nRow, nCol, new CImageListItem(QString()));
 }
 
 int CImageListCtrl::InsertItem(int nRow, const QString& strText, int nImage) {
@@ -115,10 +117,12 @@ int CImageListCtrl::InsertItem(int nRow, const QString& strText, int nImage) {
 }
 
 bool CImageListCtrl::SetItemText(int nRow, int nCol, const QString& strText) {
-    QTableWidgetItem* pItem = item(nRow, nCol);
-    if (!pItem)
+    if (nRow < 0 || nRow >= rowCount() || nCol < 0 || nCol >= columnCount())
         return false;
-    pItem->setText(strText);
+    if (QTableWidgetItem* pItem = item(nRow, nCol))
+        pItem->setText(strText);
+    else
+        setItem(nRow, nCol, new CImageListItem(strText));
     return true;
 }
 
@@ -203,7 +207,7 @@ void CImageListCtrl::RemoveSelected() {
     SelectRow(nRemembered);
 }
 
-QMenu* CImageListCtrl::OnContextMenu(const QPoint& ptGlobal, bool bFromKeyboard) {
+void CImageListCtrl::OnContextMenu(const QPoint& ptGlobal, bool bFromKeyboard) {
     QWidget* pOwner = parentWidget() ? parentWidget() : this;
     auto* pMenu = new QMenu(pOwner);
     pMenu->setObjectName(QStringLiteral("contextMenu"));
@@ -220,7 +224,6 @@ QMenu* CImageListCtrl::OnContextMenu(const QPoint& ptGlobal, bool bFromKeyboard)
     }
     const QPoint pt = bFromKeyboard ? pOwner->mapToGlobal(QPoint(5, 5)) : ptGlobal;
     pMenu->popup(pt);
-    return pMenu;
 }
 
 void CImageListCtrl::OnDropFiles(const QStringList& paths) {

@@ -4,7 +4,6 @@
 #include <QTableWidget>
 
 class CSystemImageList;
-class QMenu;
 
 // The image list of the first page: a report-style list with one selectable
 // row at a time, full-row selection and grid lines, whose rows carry a
@@ -55,7 +54,7 @@ public:
     // Shows the context menu, at the position or, for the keyboard, near the
     // page's top-left corner. Returns at once; a chosen command is sent as
     // menuCommand.
-    QMenu* OnContextMenu(const QPoint& ptGlobal, bool bFromKeyboard);
+    void OnContextMenu(const QPoint& ptGlobal, bool bFromKeyboard);
 
     // Tests each dropped path's type and hands each accepted one, in order,
     // to the page (droppedFile); a single item of another type is refused
