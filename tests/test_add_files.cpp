@@ -492,6 +492,35 @@ TEST_F(ListOperations, UpThenDownRestoresTextsIconsAndSelection) {
     EXPECT_TRUE(TakeMessages().isEmpty());
 }
 
+TEST_F(ListOperations, ButtonsRunTheirCommands) {
+    const auto click = [&](const char* name) {
+        auto* pButton = page.findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_NE(pButton, nullptr) << name;
+        QTest::mouseClick(pButton, Qt::LeftButton);
+    };
+    for (const char* name : {"m_btnRemove", "m_btnRemoveAll", "m_btnUp", "m_btnDown"}) {
+        click(name);
+        EXPECT_EQ(TakeMessages(), QStringList{kEmpty}) << name;
+    }
+    ui.QueueOpenFiles({MakeFile(QStringLiteral("a.png")), MakeFile(QStringLiteral("b.png"))});
+    click("m_btnAddImages");
+    EXPECT_EQ(list.GetItemCount(), 2);
+    list.SelectRow(1);
+    click("m_btnUp");
+    EXPECT_EQ(Names(), (QStringList{QStringLiteral("b.png"), QStringLiteral("a.png")}));
+    click("m_btnDown");
+    click("m_btnRemove");
+    EXPECT_EQ(Names(), QStringList{QStringLiteral("a.png")});
+    click("m_btnRemoveAll");
+    EXPECT_EQ(list.GetItemCount(), 0);
+    click("m_btnAddFolder");
+    click("m_btnBrowse");
+    EXPECT_EQ(ui.FolderCaptions(),
+              (QStringList{QStringLiteral("Please select a source folder"),
+                           QStringLiteral("Please select a destination folder")}));
+    EXPECT_TRUE(TakeMessages().isEmpty());
+}
+
 TEST_F(ListOperations, ContextMenuOffersThePageCommands) {
     Fill(3);
     list.SelectRow(2);
