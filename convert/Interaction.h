@@ -15,6 +15,14 @@ enum class MsgKind {
 
 enum class MsgAnswer { Ok, Yes, No };
 
+// One entry of the open-file dialog's list of types: the name shown and the
+// wildcard patterns it stands for. Patterns match names in any letter case.
+struct FileFilter {
+    QString strName;
+    QStringList patterns;
+    bool operator==(const FileFilter&) const = default;
+};
+
 class IInteraction {
 public:
     virtual ~IInteraction() = default;
@@ -23,11 +31,15 @@ public:
     // and returns once the user has answered.
     virtual MsgAnswer ShowMessage(const QString& strText, MsgKind kind) = 0;
 
-    // Multi-select open-file dialog; an empty list when cancelled.
+    // Multi-select open-file dialog with the given list of types, the first
+    // one selected; the full paths of the chosen files in the order the
+    // dialog gives them, or an empty list when cancelled. An empty caption
+    // or folder leaves the dialog's own.
     virtual QStringList GetOpenFileNames(const QString& strCaption, const QString& strDir,
-                                         const QStringList& filters) = 0;
+                                         const QList<FileFilter>& filters) = 0;
 
-    // Folder chooser; an empty text when cancelled.
+    // Folder chooser; the chosen folder's path, or an empty text when
+    // cancelled.
     virtual QString BrowseForFolder(const QString& strCaption, const QString& strStartDir) = 0;
 
     // Opens a file, a folder or an address (http:, mailto:) with the desktop.

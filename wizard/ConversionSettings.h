@@ -20,9 +20,9 @@ struct ConversionSettings {
     int m_nHeightChoice = 0; // 0 Default Height, 1 Page Height
     int m_nCustomWidth = 0;  // points, 1 to 999; 0 when none was entered
     int m_nCustomHeight = 0;
-    int m_nVertPos = 0; // 0 Top, 1 Center, 2 Bottom
-    int m_nHorzPos = 0; // 0 Left, 1 Center, 2 Right
-    QString m_strPageWidth;  // inches, as the page-size list gives it
+    int m_nVertPos = 0;     // 0 Top, 1 Center, 2 Bottom
+    int m_nHorzPos = 0;     // 0 Left, 1 Center, 2 Right
+    QString m_strPageWidth; // inches, as the page-size list gives it
     QString m_strPageHeight;
     QString m_strTitle;
     QString m_strAuthor;

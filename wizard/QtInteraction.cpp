@@ -20,11 +20,39 @@ template <typename Fn> auto OnGuiThread(Fn fn) -> decltype(fn()) {
     if (!app || QThread::currentThread() == app->thread())
         return fn();
     Result result{};
-    QMetaObject::invokeMethod(app, [&] { result = fn(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [&] { result = fn(); }, Qt::BlockingQueuedConnection);
     return result;
 }
 
-QWidget* Owner() { return QApplication::activeWindow(); }
+QWidget* Owner() {
+    return QApplication::activeWindow();
+}
+
+// A pattern that matches names in any letter case: "*.Bmp" -> "*.[bB][mM][pP]".
+QString AnyCasePattern(const QString& strPattern) {
+    QString result;
+    for (const QChar c : strPattern) {
+        if (c.toLower() != c.toUpper()) {
+            result += QLatin1Char('[');
+            result += c.toLower();
+            result += c.toUpper();
+            result += QLatin1Char(']');
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+// "Name (p1 p2 ...)", the form Qt's file dialog reads its types from.
+QString QtNameFilter(const FileFilter& filter) {
+    QStringList patterns;
+    for (const QString& pattern : filter.patterns)
+        patterns << AnyCasePattern(pattern);
+    return filter.strName + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+           QLatin1Char(')');
+}
 
 } // namespace
 
@@ -57,10 +85,15 @@ MsgAnswer QtInteraction::ShowMessage(const QString& strText, MsgKind kind) {
 }
 
 QStringList QtInteraction::GetOpenFileNames(const QString& strCaption, const QString& strDir,
-                                            const QStringList& filters) {
+                                            const QList<FileFilter>& filters) {
     return OnGuiThread([&] {
-        return QFileDialog::getOpenFileNames(Owner(), strCaption, strDir,
-                                             filters.join(QStringLiteral(";;")));
+        QFileDialog dialog(Owner(), strCaption, strDir);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        SetFileDialogFilters(dialog, filters);
+        if (dialog.exec() != QDialog::Accepted)
+            return QStringList();
+        return dialog.selectedFiles();
     });
 }
 
@@ -73,8 +106,18 @@ QString QtInteraction::BrowseForFolder(const QString& strCaption, const QString&
 
 bool QtInteraction::OpenWithDesktop(const QString& strTarget) {
     return OnGuiThread([&] {
-        const QUrl url = QUrl::fromUserInput(strTarget, QDir::currentPath(),
-                                             QUrl::AssumeLocalFile);
+        const QUrl url = QUrl::fromUserInput(strTarget, QDir::currentPath(), QUrl::AssumeLocalFile);
         return QDesktopServices::openUrl(url);
     });
+}
+
+void SetFileDialogFilters(QFileDialog& dialog, const QList<FileFilter>& filters) {
+    QStringList nameFilters;
+    for (const FileFilter& filter : filters)
+        nameFilters << QtNameFilter(filter);
+    // Qt's own dialog shows each type's name exactly as given; the desktop's
+    // dialogs may shorten it.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilters(nameFilters);
 }

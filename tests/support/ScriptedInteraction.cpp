@@ -30,9 +30,14 @@ QStringList ScriptedInteraction::Opened() const {
     return m_opened;
 }
 
-QStringList ScriptedInteraction::FileDialogFilters() const {
+QList<FileFilter> ScriptedInteraction::FileDialogFilters() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_filters;
+}
+
+QStringList ScriptedInteraction::FolderCaptions() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_folderCaptions;
 }
 
 void ScriptedInteraction::Clear() {
@@ -43,6 +48,7 @@ void ScriptedInteraction::Clear() {
     m_messages.clear();
     m_opened.clear();
     m_filters.clear();
+    m_folderCaptions.clear();
 }
 
 MsgAnswer ScriptedInteraction::ShowMessage(const QString& strText, MsgKind kind) {
@@ -58,7 +64,7 @@ MsgAnswer ScriptedInteraction::ShowMessage(const QString& strText, MsgKind kind)
 }
 
 QStringList ScriptedInteraction::GetOpenFileNames(const QString&, const QString&,
-                                                  const QStringList& filters) {
+                                                  const QList<FileFilter>& filters) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_filters = filters;
     if (m_openFiles.empty())
@@ -68,8 +74,9 @@ QStringList ScriptedInteraction::GetOpenFileNames(const QString&, const QString&
     return files;
 }
 
-QString ScriptedInteraction::BrowseForFolder(const QString&, const QString&) {
+QString ScriptedInteraction::BrowseForFolder(const QString& strCaption, const QString&) {
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_folderCaptions << strCaption;
     if (m_folders.empty())
         return {};
     QString folder = m_folders.front();

@@ -32,12 +32,15 @@ public:
 
     std::vector<Message> Messages() const;
     QStringList Opened() const;
-    QStringList FileDialogFilters() const;
+    // The list of types that the last open-file dialog was given.
+    QList<FileFilter> FileDialogFilters() const;
+    // The captions of the folder choosers shown, in order.
+    QStringList FolderCaptions() const;
     void Clear();
 
     MsgAnswer ShowMessage(const QString& strText, MsgKind kind) override;
     QStringList GetOpenFileNames(const QString& strCaption, const QString& strDir,
-                                 const QStringList& filters) override;
+                                 const QList<FileFilter>& filters) override;
     QString BrowseForFolder(const QString& strCaption, const QString& strStartDir) override;
     bool OpenWithDesktop(const QString& strTarget) override;
 
@@ -49,5 +52,6 @@ private:
     bool m_openResult = true;
     std::vector<Message> m_messages;
     QStringList m_opened;
-    QStringList m_filters;
+    QList<FileFilter> m_filters;
+    QStringList m_folderCaptions;
 };

@@ -1,0 +1,2 @@
+zephyra_test(test_shell_icons SOURCES test_shell_icons.cpp)
+zephyra_test(test_add_files MAIN gui SOURCES test_add_files.cpp test_add_files_next.cpp)
