@@ -40,7 +40,7 @@ public:
         Print(stderr, QStringLiteral("zephyra-convert: ") + strText + QLatin1Char('\n'));
         return kind == MsgKind::YesNo ? MsgAnswer::No : MsgAnswer::Ok;
     }
-    QStringList GetOpenFileNames(const QString&, const QString&, const QStringList&) override {
+    QStringList GetOpenFileNames(const QString&, const QString&, const QList<FileFilter>&) override {
         return {};
     }
     QString BrowseForFolder(const QString&, const QString&) override { return {}; }
