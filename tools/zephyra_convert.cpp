@@ -40,7 +40,8 @@ public:
         Print(stderr, QStringLiteral("zephyra-convert: ") + strText + QLatin1Char('\n'));
         return kind == MsgKind::YesNo ? MsgAnswer::No : MsgAnswer::Ok;
     }
-    QStringList GetOpenFileNames(const QString&, const QString&, const QList<FileFilter>&) override {
+    QStringList GetOpenFileNames(const QString&, const QString&,
+                                 const QList<FileFilter>&) override {
         return {};
     }
     QString BrowseForFolder(const QString&, const QString&) override { return {}; }
@@ -57,7 +58,8 @@ int main(int argc, char** argv) {
     ConvertCommand cmd;
     const QString error = ParseConvertCommand(args, &cmd);
     if (!error.isEmpty()) {
-        Print(stderr, QStringLiteral("zephyra-convert: ") + error + QLatin1Char('\n') + ConvertUsage());
+        Print(stderr,
+              QStringLiteral("zephyra-convert: ") + error + QLatin1Char('\n') + ConvertUsage());
         return 2;
     }
 
@@ -68,8 +70,9 @@ int main(int argc, char** argv) {
     QStringList fileNames, folders;
     cmd.SplitFiles(&fileNames, &folders);
     sheet.SetImageLists(&fileNames, &folders);
-    sheet.SetOutputFolder(cmd.strOutDir.endsWith(QLatin1Char('/')) ? cmd.strOutDir
-                                                                   : cmd.strOutDir + QLatin1Char('/'));
+    sheet.SetOutputFolder(cmd.strOutDir.endsWith(QLatin1Char('/'))
+                              ? cmd.strOutDir
+                              : cmd.strOutDir + QLatin1Char('/'));
     cmd.WriteSettings(sheet);
 
     CMemoryResultList list;
