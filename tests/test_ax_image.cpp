@@ -180,6 +180,8 @@ TEST(AxImageLoad, ReadsEveryKindWithItsDepthAndColours) {
         {"icon gives its largest picture",
          samples::Ico({Quadrants(16, 16), Quadrants(48, 48), Quadrants(32, 32)}), 32, 48,
          48, kQuadrants, 6},
+        {"icon with a PNG picture", samples::Ico({Quadrants(32, 32), Quadrants(256, 256)}, 256), 32, 256, 256,
+         kQuadrants, 6},
     };
     TempFolder dir;
     for (const Case& c : cases) {
