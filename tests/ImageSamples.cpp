@@ -313,7 +313,7 @@ QByteArray GreyAlphaPng(const QImage& picture, int bitDepth) {
     return png;
 }
 
-QByteArray Ico(const QList<QImage>& pictures) {
+QByteArray Ico(const QList<QImage>& pictures, int pngFrom) {
     // Each picture is written as an icon file of its own; their directory
     // entries and data are then gathered into one file.
     QList<QByteArray> entries, bodies;
@@ -322,7 +322,13 @@ QByteArray Ico(const QList<QImage>& pictures) {
         entries.append(single.mid(6, 16));
         const quint32 at = quint32(uchar(single[18])) | quint32(uchar(single[19])) << 8 |
                            quint32(uchar(single[20])) << 16 | quint32(uchar(single[21])) << 24;
-        bodies.append(single.mid(qsizetype(at)));
+        const bool png = pngFrom > 0 && picture.width() >= pngFrom;
+        bodies.append(png ? Encode(picture.convertToFormat(QImage::Format_ARGB32), "png")
+                          : single.mid(qsizetype(at)));
+        if (picture.width() >= 256) {
+            entries.last()[0] = '\0';  // 0 stands for 256
+            entries.last()[1] = '\0';
+        }
     }
     QByteArray out;
     out.append("\0\0\1\0", 4);

@@ -34,7 +34,8 @@ QByteArray Tiff(const QList<QImage>& pages, int orientation = 0);
 // A PNG of grey with alpha (colour type 4), 8 or 16 bits per sample, from
 // the picture's grey level and alpha; Qt's writer never makes this type.
 QByteArray GreyAlphaPng(const QImage& picture, int bitDepth);
-// One icon file holding all the pictures.
-QByteArray Ico(const QList<QImage>& pictures);
+// One icon file holding all the pictures; with pngFrom > 0, pictures at
+// least that wide are stored as PNG data, as newer icons do.
+QByteArray Ico(const QList<QImage>& pictures, int pngFrom = 0);
 
 }  // namespace samples

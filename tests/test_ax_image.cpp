@@ -165,6 +165,9 @@ TEST(AxImageLoad, ReadsEveryKindWithItsDepthAndColours) {
         {"png 16-bit grey with alpha", samples::GreyAlphaPng(samples::Quarters(32, 16, greyAlphaQuarters), 16), 8,
          32, 16, {kWhite, Grey(160), Grey(160), Grey(255)}, 3},
         {"png grey palette", samples::Encode(greyPalette, "png"), 8, 32, 16, greys, 3},
+        {"png palette with transparency",
+         samples::Encode(samples::Quarters(32, 16, greyAlphaQuarters, QImage::Format_Indexed8), "png"), 8, 32, 16,
+         {kWhite, Grey(160), Grey(160), Grey(255)}, 3},
         {"png colour palette", samples::Encode(colourPalette, "png"), 4, 32, 16, kQuadrants, 6},
         {"bmp rgb", samples::Encode(Quadrants(32, 16), "bmp"), 24, 32, 16, kQuadrants, 6},
         {"bmp black and white", samples::Encode(mono, "bmp"), 8, 32, 16,
@@ -180,6 +183,8 @@ TEST(AxImageLoad, ReadsEveryKindWithItsDepthAndColours) {
         {"icon gives its largest picture",
          samples::Ico({Quadrants(16, 16), Quadrants(48, 48), Quadrants(32, 32)}), 32, 48,
          48, kQuadrants, 6},
+        {"icon with a PNG picture", samples::Ico({Quadrants(32, 32), Quadrants(256, 256)}, 256), 32, 256, 256,
+         kQuadrants, 6},
     };
     TempFolder dir;
     for (const Case& c : cases) {

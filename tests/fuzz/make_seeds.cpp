@@ -44,7 +44,10 @@ int main(int argc, char** argv) {
         {"rgb.tif", Encode(rgb, "tiff")},
         {"grey16.tif", Encode(Quadrants(16, 8, QImage::Format_Grayscale16), "tiff")},
         {"two-pages.tif", Tiff({rgb, grey}, 6)},
+        {"grey-alpha.png", GreyAlphaPng(Quarters(16, 8, alpha), 8)},
+        {"grey-alpha16.png", GreyAlphaPng(Quarters(16, 8, alpha), 16)},
         {"sizes.ico", Ico({Quadrants(16, 16), Quadrants(8, 8)})},
+        {"png-picture.ico", Ico({Quadrants(8, 8), Quadrants(24, 24)}, 24)},
     };
     for (const auto& seed : seeds) {
         QFile file(dir.filePath(QString::fromLatin1(seed.name)));
