@@ -28,6 +28,15 @@ public:
     virtual void DeleteAllItems() = 0;
 };
 
+// The columns of the result list.
+enum ResultColumn : int { kColImage = 0, kColPdf = 1, kColResult = 2, kColError = 3 };
+
+// The words of the "Result" column, in the order a row goes through them.
+inline const QString kResultPending = QStringLiteral("Pending");
+inline const QString kResultConverting = QStringLiteral("Currently converting");
+inline const QString kResultComplete = QStringLiteral("Complete");
+inline const QString kResultFailed = QStringLiteral("Unable to Convert");
+
 // A plain in-memory result list, for headless runs and tests.
 class CMemoryResultList final : public IResultList {
 public:

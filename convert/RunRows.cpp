@@ -10,10 +10,6 @@
 
 namespace {
 
-const QString kPending = QStringLiteral("Pending");
-const QString kConverting = QStringLiteral("Currently converting");
-const QString kComplete = QStringLiteral("Complete");
-const QString kFailed = QStringLiteral("Unable to Convert");
 const QString kSingleFile = QStringLiteral("Zephyra.pdf");
 const QString kPdfSuffix = QStringLiteral(".pdf");
 
@@ -36,18 +32,18 @@ int FillRows(CConversionRun& run, IResultList& list, const IconLookup& iconOf) {
         const int nRow = list.InsertItem(i, strPath, IconOf(iconOf, strPath));
         const QString strPdf =
             run.m_bIndividualPdf ? ImageBaseName(names->at(i)) + kPdfSuffix : kSingleFile;
-        list.SetItemText(nRow, 1, strPdf);
-        list.SetItemIcon(nRow, 1, IconOf(iconOf, strPdf));
-        list.SetItemText(nRow, 2, kPending);
+        list.SetItemText(nRow, kColPdf, strPdf);
+        list.SetItemIcon(nRow, kColPdf, IconOf(iconOf, strPdf));
+        list.SetItemText(nRow, kColResult, kResultPending);
     }
     return count;
 }
 
 void ConvertEachRow(CConversionRun& run, IResultList& list, int count) {
     for (int i = 0; i < count && !run.m_bStopRequested.load(); ++i) {
-        list.SetItemText(i, 2, kConverting);
-        const QString strPath = list.GetItemText(i, 0);
-        QString strBase = list.GetItemText(i, 1);
+        list.SetItemText(i, kColResult, kResultConverting);
+        const QString strPath = list.GetItemText(i, kColImage);
+        QString strBase = list.GetItemText(i, kColPdf);
         strBase.remove(kPdfSuffix);
         int nResult = 0;
         try {
@@ -60,9 +56,9 @@ void ConvertEachRow(CConversionRun& run, IResultList& list, int count) {
         }
         if (nResult != 0) {
             run.m_bAnyConverted.store(true);
-            list.SetItemText(i, 2, kComplete);
+            list.SetItemText(i, kColResult, kResultComplete);
         } else {
-            list.SetItemText(i, 2, kFailed);
+            list.SetItemText(i, kColResult, kResultFailed);
         }
     }
 }
@@ -77,10 +73,10 @@ void ConvertIntoOneFile(CConversionRun& run, IResultList& list) {
         // Nothing is known of the file once the writer gave up this way: no
         // row may claim it holds its image.
         for (int i = 0; i < list.GetItemCount(); ++i) {
-            const QString strResult = list.GetItemText(i, 2);
-            if (strResult == kComplete || strResult == kConverting) {
-                list.SetItemText(i, 2, kFailed);
-                list.SetItemText(i, 3, QStringLiteral("Low Disk Space"));
+            const QString strResult = list.GetItemText(i, kColResult);
+            if (strResult == kResultComplete || strResult == kResultConverting) {
+                list.SetItemText(i, kColResult, kResultFailed);
+                list.SetItemText(i, kColError, QStringLiteral("Low Disk Space"));
             }
         }
         run.m_bAnyConverted.store(false);

@@ -22,11 +22,7 @@ namespace {
 
 using PlaceFn = void (CConversionRun::*)(BufferedFile*, bool);
 
-enum Column { kColImage = 0, kColPdf = 1, kColResult = 2, kColError = 3 };
-
 const QString kJpegFormat = QStringLiteral("jpeg");
-const QString kUnableToConvert = QStringLiteral("Unable to Convert");
-const QString kComplete = QStringLiteral("Complete");
 const QString kLowDiskSpace = QStringLiteral("Low Disk Space");
 const QString kUnableToOpenFile = QStringLiteral("Unable to Open File");
 const QString kUnableToCreatePdf = QStringLiteral("Unable to create PDF");
@@ -253,7 +249,7 @@ int WritePdfForImage(CConversionRun& run, bool bDefault, const QString& strImage
         temp.Abort();
         DeleteFile(strTempPath);
         pdf.Abort();
-        list.SetItemText(nRow, kColResult, kUnableToConvert);
+        list.SetItemText(nRow, kColResult, kResultFailed);
         list.SetItemText(nRow, kColError, kLowDiskSpace);
         return 0;
     }
@@ -265,8 +261,8 @@ void FailCombinedFile(CConversionRun& run, PdfWriter& pdf) {
     IResultList& list = *run.m_pListResult;
     const int nRows = list.GetItemCount();
     for (int nRow = 0; nRow < nRows; ++nRow) {
-        if (list.GetItemText(nRow, kColResult) == kComplete) {
-            list.SetItemText(nRow, kColResult, kUnableToConvert);
+        if (list.GetItemText(nRow, kColResult) == kResultComplete) {
+            list.SetItemText(nRow, kColResult, kResultFailed);
             list.SetItemText(nRow, kColError, kLowDiskSpace);
         }
     }
@@ -306,12 +302,12 @@ int WriteCombined(CConversionRun& run, bool bDefault) {
     int nLastObject = 4;
     bool bFileBroken = false;
     for (int nRow = 0; nRow < list.GetItemCount() && !run.m_bStopRequested.load(); ++nRow) {
-        list.SetItemText(nRow, kColResult, QStringLiteral("Currently converting"));
+        list.SetItemText(nRow, kColResult, kResultConverting);
         const QString strImagePath = list.GetItemText(nRow, kColImage);
 
         image.Refresh();
         if (!image.LoadImage(strImagePath, image.GetFormatCode(kJpegFormat))) {
-            list.SetItemText(nRow, kColResult, kUnableToConvert);
+            list.SetItemText(nRow, kColResult, kResultFailed);
             list.SetItemText(nRow, kColError, image.GetErrorText());
             continue;
         }
@@ -329,7 +325,7 @@ int WriteCombined(CConversionRun& run, bool bDefault) {
         const QString strTempPath = run.m_strSaveFolder + strTempName + QStringLiteral(".jpeg");
         const bool bGray = image.GetBitsPerPixel() == 8;
         if (!image.SaveImage(strTempPath, image.GetFormatCode(kJpegFormat))) {
-            list.SetItemText(nRow, kColResult, kUnableToConvert);
+            list.SetItemText(nRow, kColResult, kResultFailed);
             list.SetItemText(nRow, kColError, image.GetErrorText());
             DeleteFile(strTempPath);
             continue;
@@ -337,7 +333,7 @@ int WriteCombined(CConversionRun& run, bool bDefault) {
 
         BufferedFile temp;
         if (!temp.Open(strTempPath, BufferedFile::Mode::ReadOnly)) {
-            list.SetItemText(nRow, kColResult, kUnableToConvert);
+            list.SetItemText(nRow, kColResult, kResultFailed);
             list.SetItemText(nRow, kColError, kUnableToOpenFile);
             DeleteFile(strTempPath);
             continue;
@@ -353,7 +349,7 @@ int WriteCombined(CConversionRun& run, bool bDefault) {
         } catch (const std::exception&) {
             temp.Abort();
             DeleteFile(strTempPath);
-            list.SetItemText(nRow, kColResult, kUnableToConvert);
+            list.SetItemText(nRow, kColResult, kResultFailed);
             list.SetItemText(nRow, kColError, kLowDiskSpace);
             break;
         }
@@ -385,14 +381,14 @@ int WriteCombined(CConversionRun& run, bool bDefault) {
             pdf.EndImageStream();
             DeleteFile(strTempPath);
 
-            list.SetItemText(nRow, kColResult, kComplete);
+            list.SetItemText(nRow, kColResult, kResultComplete);
             nLastObject = nPage + 2;
             run.m_bAnyConverted = true;
         } catch (const FileException&) {
             // Bytes that did not reach the file are lost, earlier objects'
             // among them: the file cannot be finished soundly.
             DeleteFile(strTempPath);
-            list.SetItemText(nRow, kColResult, kUnableToConvert);
+            list.SetItemText(nRow, kColResult, kResultFailed);
             list.SetItemText(nRow, kColError, kLowDiskSpace);
             bFileBroken = true;
             break;
@@ -400,7 +396,7 @@ int WriteCombined(CConversionRun& run, bool bDefault) {
             // Nothing was lost: the row's page is left out of the page tree
             // and its objects out of the table, and the file is finished.
             DeleteFile(strTempPath);
-            list.SetItemText(nRow, kColResult, kUnableToConvert);
+            list.SetItemText(nRow, kColResult, kResultFailed);
             list.SetItemText(nRow, kColError, kLowDiskSpace);
             pdf.m_pageNumbers.resize(nPagesBefore);
             pdf.ForgetObjectsAbove(nLastObject);

@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 
+#include "support/ZoneScope.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -22,30 +24,6 @@
 #include <string>
 
 namespace {
-
-// Sets TZ for the lifetime of the object and restores the previous value.
-class ZoneScope {
-public:
-    explicit ZoneScope(const char* tz) {
-        const char* old = std::getenv("TZ");
-        m_had = old != nullptr;
-        if (m_had)
-            m_old = old;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~ZoneScope() {
-        if (m_had)
-            setenv("TZ", m_old.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_had = false;
-    std::string m_old;
-};
 
 const QString kData = QStringLiteral(ZEPHYRA_SOURCE_DIR "/tests/data/");
 

@@ -2,6 +2,8 @@
 #include "pdf/PdfText.h"
 #include "support/TestFiles.h"
 
+#include "support/ZoneScope.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -10,30 +12,6 @@
 #include <string>
 
 namespace {
-
-// Sets TZ for the lifetime of the object and restores the previous value.
-class ZoneScope {
-public:
-    explicit ZoneScope(const char* tz) {
-        const char* old = std::getenv("TZ");
-        m_had = old != nullptr;
-        if (m_had)
-            m_old = old;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~ZoneScope() {
-        if (m_had)
-            setenv("TZ", m_old.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_had = false;
-    std::string m_old;
-};
 
 constexpr std::time_t k20240513_040005Z = 1715572805;
 constexpr std::time_t k20240513_000509Z = 1715558709;
