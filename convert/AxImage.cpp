@@ -632,6 +632,10 @@ int CAxImage::LoadImage(const QString& strPath, int /*nFormat: the file's conten
     if (m_d->image.raw.bytes)
         m_d->spare = std::move(m_d->image.raw);
     m_d->image = std::move(loaded);
+    // A spare much larger than the image now in hand (after one huge
+    // picture, say) is not held on to.
+    if (m_d->spare.capacity / 2 > std::size_t(m_d->image.pitch) * std::size_t(m_d->image.height))
+        m_d->spare = Buffer();
     return 1;
 }
 
