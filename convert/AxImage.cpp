@@ -12,11 +12,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <new>
-
-#include <sys/mman.h>
 
 namespace AxImageLimits {
 
@@ -42,13 +39,9 @@ constexpr qint64 kMaxJpegFileBytes = qint64(1) << 30;
 // own bound fits.
 constexpr int kQtAllocationLimitMb = int((AxImageLimits::kDefaultMaxPixels * 8 + (1 << 20) - 1) >> 20);
 
-struct FreeBytes {
-    void operator()(unsigned char* p) const { std::free(p); }
-};
-
 // A pixel buffer that the engine keeps from one image to the next.
 struct Buffer {
-    std::unique_ptr<unsigned char, FreeBytes> bytes;
+    std::unique_ptr<unsigned char[]> bytes;
     std::size_t capacity = 0;
 };
 
@@ -96,26 +89,11 @@ const QString& DamagedText() {
     return text;
 }
 
-// Allocates without touching the memory; empty when there is none. Large
-// buffers are laid on 2 MB boundaries and offered to the kernel for huge
-// pages: turning reads columns, one row apart, and with 4 KB pages nearly
-// every row is a page of its own, which makes address translation the
-// larger part of the cost.
+// Allocates without touching the memory; empty when there is none.
 Buffer Allocate(std::size_t bytes) {
-    constexpr std::size_t kHuge = std::size_t(2) << 20;
     Buffer b;
-    if (bytes >= kHuge) {
-        const std::size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
-        b.bytes.reset(static_cast<unsigned char*>(std::aligned_alloc(kHuge, rounded)));
-#ifdef MADV_HUGEPAGE
-        if (b.bytes)
-            madvise(b.bytes.get(), rounded, MADV_HUGEPAGE);  // only advice: failure changes nothing
-#endif
-        b.capacity = b.bytes ? rounded : 0;
-    } else {
-        b.bytes.reset(static_cast<unsigned char*>(std::malloc(std::max<std::size_t>(bytes, 1))));
-        b.capacity = b.bytes ? bytes : 0;
-    }
+    b.bytes.reset(new (std::nothrow) unsigned char[bytes]);
+    b.capacity = b.bytes ? bytes : 0;
     return b;
 }
 
