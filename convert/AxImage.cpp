@@ -2,6 +2,7 @@
 
 #include "convert/AxImageLimits.h"
 #include "convert/ImagePixels.h"
+#include "convert/JpegEncoder.h"
 
 #include <QFile>
 #include <QImage>
@@ -38,20 +39,30 @@ constexpr qint64 kMaxJpegFileBytes = qint64(1) << 30;
 // own bound fits.
 constexpr int kQtAllocationLimitMb = int((AxImageLimits::kDefaultMaxPixels * 8 + (1 << 20) - 1) >> 20);
 
+// A pixel buffer that the engine keeps from one image to the next.
+struct Buffer {
+    std::unique_ptr<unsigned char[]> bytes;
+    std::size_t capacity = 0;
+};
+
 // The current image: packed 8-bit pixels, owned either by a plain buffer
-// or by the QImage a reader returned (then data points into it).
+// or by the QImage a reader returned (then data points into it), and the
+// turn still to be made: pixels are only turned as they are saved.
 struct Pixels {
-    std::unique_ptr<unsigned char[]> raw;
+    Buffer raw;
     QImage qimage;
     const unsigned char* data = nullptr;
-    int width = 0;
+    int width = 0;  // as stored
     int height = 0;
     std::ptrdiff_t pitch = 0;
     PixelLayout layout = PixelLayout::Rgb;
     int bitsPerPixel = 0;
+    int orientation = 1;  // an EXIF orientation value
 
     bool IsEmpty() const { return data == nullptr; }
     bool IsGrey() const { return layout == PixelLayout::Grey; }
+    int ShownWidth() const { return orientation >= 5 ? height : width; }
+    int ShownHeight() const { return orientation >= 5 ? width : height; }
 };
 
 enum class Outcome { Done, Failed, NotForTurboJpeg };
@@ -78,20 +89,12 @@ const QString& DamagedText() {
     return text;
 }
 
-// Allocates without touching the memory; null when there is none.
-std::unique_ptr<unsigned char[]> Allocate(std::size_t bytes) {
-    return std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[bytes]);
-}
-
-int TjPixelFormat(PixelLayout layout) {
-    switch (layout) {
-    case PixelLayout::Grey: return TJPF_GRAY;
-    case PixelLayout::Rgb: return TJPF_RGB;
-    case PixelLayout::Bgr: return TJPF_BGR;
-    case PixelLayout::Bgrx: return TJPF_BGRX;
-    case PixelLayout::Rgbx: return TJPF_RGBX;
-    }
-    return TJPF_RGB;
+// Allocates without touching the memory; empty when there is none.
+Buffer Allocate(std::size_t bytes) {
+    Buffer b;
+    b.bytes.reset(new (std::nothrow) unsigned char[bytes]);
+    b.capacity = b.bytes ? bytes : 0;
+    return b;
 }
 
 enum class Kind { Unknown, Jpeg, Png, Bmp, Tiff, Ico };
@@ -426,21 +429,32 @@ Outcome ReadWithQt(QIODevice& device, Kind kind, bool greySource, Pixels& out, Q
 
 struct CAxImage::Impl {
     Pixels image;
+    // A buffer of an earlier image, kept for the next JPEG to decode into:
+    // a run of photos of one size reuses two buffers (the current image's
+    // and this one) instead of asking the system for fresh memory each time.
+    Buffer spare;
     int quality = kStartQuality;
     QString error;
     tjhandle decoder = nullptr;
-    tjhandle encoder = nullptr;
 
     ~Impl() {
         if (decoder)
             tjDestroy(decoder);
-        if (encoder)
-            tjDestroy(encoder);
     }
 
+    Buffer TakeBuffer(std::size_t bytes);
     Outcome ReadJpeg(QByteArray& bytes, Pixels& out);
     bool Save(const QString& path);
 };
+
+// The spare when it fits without wasting more than half of itself; otherwise
+// the spare is let go first and a buffer of the right size taken.
+Buffer CAxImage::Impl::TakeBuffer(std::size_t bytes) {
+    if (spare.bytes && spare.capacity >= bytes && spare.capacity / 2 <= bytes)
+        return std::move(spare);
+    spare = Buffer();
+    return Allocate(bytes);
+}
 
 Outcome CAxImage::Impl::ReadJpeg(QByteArray& bytes, Pixels& out) {
     if (!decoder && !(decoder = tjInitDecompress())) {
@@ -474,12 +488,13 @@ Outcome CAxImage::Impl::ReadJpeg(QByteArray& bytes, Pixels& out) {
     }
 
     const std::size_t pixelCount = std::size_t(width) * std::size_t(height);
-    auto pixels = Allocate(pixelCount * std::size_t(bytesPerPixel));
+    out.raw = TakeBuffer(pixelCount * std::size_t(bytesPerPixel));
+    unsigned char* pixels = out.raw.bytes.get();
     if (!pixels) {
         error = NoMemoryText();
         return Outcome::Failed;
     }
-    if (tjDecompress2(decoder, jpeg, jpegSize, pixels.get(), width, 0, height, pixelFormat,
+    if (tjDecompress2(decoder, jpeg, jpegSize, pixels, width, 0, height, pixelFormat,
                       TJFLAG_LIMITSCANS) != 0) {
         // A warning leaves a complete picture, except when the data ran out:
         // then the lower part is missing and the file is refused. Other
@@ -496,58 +511,36 @@ Outcome CAxImage::Impl::ReadJpeg(QByteArray& bytes, Pixels& out) {
     const JpegMarkerInfo markers = ScanJpegMarkers(jpeg, std::size_t(bytes.size()));
     bytes = QByteArray();  // the file's bytes are no longer needed
     if (cmyk)
-        CmykToRgbInPlace(pixels.get(), pixelCount, markers.adobe);
+        CmykToRgbInPlace(pixels, pixelCount, markers.adobe);
 
-    if (markers.orientation != 1) {
-        auto turned = Allocate(pixelCount * (layout == PixelLayout::Grey ? 1 : 3));
-        if (!turned) {
-            error = NoMemoryText();
-            return Outcome::Failed;
-        }
-        OrientPixels(pixels.get(), width, height, std::ptrdiff_t(width) * (layout == PixelLayout::Grey ? 1 : 3),
-                     layout, markers.orientation, turned.get());
-        pixels = std::move(turned);
-        OrientedSize(markers.orientation, width, height, &width, &height);
-    }
-
-    out.raw = std::move(pixels);
-    out.data = out.raw.get();
+    out.data = pixels;
     out.width = width;
     out.height = height;
     out.layout = layout;
     out.pitch = std::ptrdiff_t(width) * (layout == PixelLayout::Grey ? 1 : 3);
+    out.orientation = markers.orientation;  // turned when saved
     return Outcome::Done;
 }
 
 bool CAxImage::Impl::Save(const QString& path) {
-    if (!encoder && !(encoder = tjInitCompress())) {
-        error = NoMemoryText();
-        return false;
-    }
-    const bool grey = image.IsGrey();
-    // Full colour resolution at the high qualities, halved chroma below.
-    const int subsamp = grey ? TJSAMP_GRAY : (quality >= 90 ? TJSAMP_444 : TJSAMP_420);
-    unsigned char* jpeg = nullptr;
-    unsigned long jpegSize = 0;
-    if (tjCompress2(encoder, image.data, image.width, int(image.pitch), image.height,
-                    TjPixelFormat(image.layout), &jpeg, &jpegSize, subsamp, quality, 0) != 0) {
-        tjFree(jpeg);
-        error = QStringLiteral("The image could not be encoded as JPEG");
-        return false;
-    }
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        tjFree(jpeg);
         error = QStringLiteral("The JPEG file could not be created");
         return false;
     }
-    const qint64 written = file.write(reinterpret_cast<const char*>(jpeg), qint64(jpegSize));
-    tjFree(jpeg);
-    const bool flushed = file.flush();
+    // The encoder writes into the file as it goes.
+    const JpegSink sink = [&file](const unsigned char* data, std::size_t size) {
+        return file.write(reinterpret_cast<const char*>(data), qint64(size)) == qint64(size);
+    };
+    const JpegSource source{image.data, image.width, image.height, image.pitch, image.layout, image.orientation};
+    const JpegResult result = EncodeJpeg(source, quality, sink);
+    const bool flushed = result == JpegResult::Written && file.flush();
     file.close();
-    if (written != qint64(jpegSize) || !flushed || file.error() != QFileDevice::NoError) {
+    if (!flushed || file.error() != QFileDevice::NoError) {
         file.remove();
-        error = QStringLiteral("The JPEG file could not be written (the disk may be full)");
+        error = result == JpegResult::EncoderFailed
+                    ? QStringLiteral("The image could not be encoded as JPEG")
+                    : QStringLiteral("The JPEG file could not be written (the disk may be full)");
         return false;
     }
     return true;
@@ -627,12 +620,22 @@ int CAxImage::LoadImage(const QString& strPath, int /*nFormat: the file's conten
             outcome = ReadWithQt(file, kind, kind == Kind::Png && IsGreyPng(head), loaded, m_d->error);
     } catch (const std::bad_alloc&) {
         m_d->error = NoMemoryText();
+        outcome = Outcome::Failed;
+    }
+    if (outcome != Outcome::Done) {
+        if (loaded.raw.bytes)  // decoded into in vain: kept for the next one
+            m_d->spare = std::move(loaded.raw);
         return 0;
     }
-    if (outcome != Outcome::Done)
-        return 0;
-    // Only now does the new image replace the current one.
+    // Only now does the new image replace the current one, whose buffer
+    // becomes the spare (never more than two buffers are kept).
+    if (m_d->image.raw.bytes)
+        m_d->spare = std::move(m_d->image.raw);
     m_d->image = std::move(loaded);
+    // A spare much larger than the image now in hand (after one huge
+    // picture, say) is not held on to.
+    if (m_d->spare.capacity / 2 > std::size_t(m_d->image.pitch) * std::size_t(m_d->image.height))
+        m_d->spare = Buffer();
     return 1;
 }
 
@@ -652,24 +655,14 @@ bool CAxImage::Rotate() {
     Pixels& img = m_d->image;
     if (img.IsEmpty())
         return false;
-    const int outBytes = img.IsGrey() ? 1 : 3;
-    auto turned = Allocate(std::size_t(img.width) * std::size_t(img.height) * std::size_t(outBytes));
-    if (!turned) {
-        m_d->error = NoMemoryText();
-        return false;
-    }
-    OrientPixels(img.data, img.width, img.height, img.pitch, img.layout, 6, turned.get());
-    img.qimage = QImage();
-    img.raw = std::move(turned);
-    img.data = img.raw.get();
-    std::swap(img.width, img.height);
-    img.layout = img.IsGrey() ? PixelLayout::Grey : PixelLayout::Rgb;
-    img.pitch = std::ptrdiff_t(img.width) * outBytes;
+    // Only noted here: the pixels are turned strip by strip as they are
+    // saved, which needs no second image buffer.
+    img.orientation = CombineOrientations(img.orientation, 6);
     return true;
 }
 
-int CAxImage::GetImageWidth() { return m_d->image.width; }
-int CAxImage::GetImageHeight() { return m_d->image.height; }
+int CAxImage::GetImageWidth() { return m_d->image.ShownWidth(); }
+int CAxImage::GetImageHeight() { return m_d->image.ShownHeight(); }
 int CAxImage::GetBitsPerPixel() { return m_d->image.bitsPerPixel; }
 QString CAxImage::GetErrorText() { return m_d->error; }
 

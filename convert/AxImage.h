@@ -42,7 +42,8 @@ public:
     int LoadImage(const QString& strPath, int nFormat);
     // Nonzero when the current image was written to the path as a JPEG file.
     int SaveImage(const QString& strPath, int nFormat);
-    // A quarter turn clockwise. False when there is no image.
+    // A quarter turn clockwise. False when there is no image. The pixels
+    // are turned as SaveImage encodes them, a strip at a time.
     bool Rotate();
     int GetImageWidth();
     int GetImageHeight();

@@ -1,6 +1,7 @@
 #include "convert/ImagePixels.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 int BytesPerPixel(PixelLayout layout) {
@@ -112,6 +113,19 @@ void OrientedSize(int orientation, int width, int height, int* outWidth, int* ou
 
 namespace {
 
+// Where a destination pixel comes from, for each orientation: one step right
+// in the destination moves (ax, ay) in the source, one step down (bx, by).
+struct Steps {
+    int ax, ay, bx, by;
+};
+constexpr Steps kSteps[9] = {
+    {1, 0, 0, 1},                                                 // (unused)
+    {1, 0, 0, 1},   {-1, 0, 0, 1},  {-1, 0, 0, -1}, {1, 0, 0, -1},  // 1 to 4
+    {0, 1, 1, 0},   {0, -1, 1, 0},  {0, -1, -1, 0}, {0, 1, -1, 0},  // 5 to 8
+};
+
+int ValidOrientation(int orientation) { return orientation >= 1 && orientation <= 8 ? orientation : 1; }
+
 // Copies one pixel from the source layout into Grey or Rgb.
 template <PixelLayout L>
 inline void CopyPixel(unsigned char* d, const unsigned char* s) {
@@ -128,62 +142,128 @@ inline void CopyPixel(unsigned char* d, const unsigned char* s) {
     }
 }
 
-// Walks the destination in square tiles, so that turned reads stay within
-// a few cache lines. origin is the offset of the source pixel that lands at
-// (0, 0); stepX and stepY are how far the source offset moves for one step
-// right and one step down in the destination. Offsets are kept as numbers
-// and only turned into addresses for pixels inside the source.
+// The same for colour pixels with one 4-byte load and one 4-byte store: it
+// reads the byte after a 3-byte source pixel and writes the byte after the
+// destination pixel, so the caller makes sure both are there to be touched.
 template <PixelLayout L>
-void Walk(const unsigned char* src, std::ptrdiff_t origin, std::ptrdiff_t stepX, std::ptrdiff_t stepY,
-          int dstWidth, int dstHeight, unsigned char* dst) {
+inline void CopyPixelWide(unsigned char* d, const unsigned char* s) {
+    std::uint32_t v;
+    std::memcpy(&v, s, 4);
+    if constexpr (L == PixelLayout::Bgr || L == PixelLayout::Bgrx) {
+        // Swap the first and the third byte in memory.
+        if constexpr (std::endian::native == std::endian::little)
+            v = (v & 0xff00ff00u) | (v >> 16 & 0xffu) | (v & 0xffu) << 16;
+        else
+            v = (v & 0x00ff00ffu) | (v >> 16 & 0xff00u) | (v & 0xff00u) << 16;
+    }
+    std::memcpy(d, &v, 4);
+}
+
+// Walks rows firstRow .. rowEnd - 1 of the destination in square tiles, so
+// that turned reads stay within a few cache lines. origin is the offset of
+// the source pixel that lands at (0, 0); stepX and stepY are how far the
+// source offset moves for one step right and one step down in the
+// destination. Offsets are kept as numbers and only turned into addresses
+// for pixels inside the source, which ends at srcEnd.
+template <PixelLayout L>
+void Walk(const unsigned char* src, std::ptrdiff_t srcEnd, std::ptrdiff_t origin, std::ptrdiff_t stepX,
+          std::ptrdiff_t stepY, int dstWidth, int firstRow, int rowEnd, unsigned char* dst) {
     constexpr int tile = 64;
+    constexpr std::ptrdiff_t inBytes = L == PixelLayout::Grey ? 1 : (L == PixelLayout::Rgb || L == PixelLayout::Bgr) ? 3 : 4;
     constexpr int outBytes = L == PixelLayout::Grey ? 1 : 3;
-    for (int ty = 0; ty < dstHeight; ty += tile) {
-        const int yEnd = std::min(ty + tile, dstHeight);
+    const auto row = [&](int y, int tx, int xEnd) {
+        std::ptrdiff_t s = origin + y * stepY + tx * stepX;
+        unsigned char* d = dst + (std::size_t(y - firstRow) * dstWidth + tx) * outBytes;
+        const int n = xEnd - tx;
+        if constexpr (L == PixelLayout::Grey || L == PixelLayout::Rgb) {
+            if (stepX == inBytes) {  // the source row as it is
+                std::memcpy(d, src + s, std::size_t(n) * outBytes);
+                return;
+            }
+        }
+        if constexpr (L != PixelLayout::Grey) {
+            // Wide copies for all but the last pixel of the run (its next
+            // byte may belong to a row written before), and only while the
+            // byte after each source pixel is inside the source.
+            const std::ptrdiff_t last = s + std::ptrdiff_t(n - 1) * stepX;
+            if (n > 1 && std::max(s, last) + 4 <= srcEnd) {
+                for (int i = 0; i < n - 1; ++i, s += stepX, d += outBytes)
+                    CopyPixelWide<L>(d, src + s);
+                CopyPixel<L>(d, src + s);
+                return;
+            }
+        }
+        for (int i = 0; i < n; ++i, s += stepX, d += outBytes)
+            CopyPixel<L>(d, src + s);
+    };
+    if (stepX == inBytes || stepX == -inBytes) {
+        // Along source rows: no need for tiles.
+        for (int y = firstRow; y < rowEnd; ++y)
+            row(y, 0, dstWidth);
+        return;
+    }
+    for (int ty = firstRow; ty < rowEnd; ty += tile) {
+        const int yEnd = std::min(ty + tile, rowEnd);
         for (int tx = 0; tx < dstWidth; tx += tile) {
             const int xEnd = std::min(tx + tile, dstWidth);
-            for (int y = ty; y < yEnd; ++y) {
-                std::ptrdiff_t s = origin + y * stepY + tx * stepX;
-                unsigned char* d = dst + (std::size_t(y) * dstWidth + tx) * outBytes;
-                for (int x = tx; x < xEnd; ++x, s += stepX, d += outBytes)
-                    CopyPixel<L>(d, src + s);
-            }
+            for (int y = ty; y < yEnd; ++y)
+                row(y, tx, xEnd);
         }
     }
 }
 
 template <PixelLayout L>
-void Orient(const unsigned char* src, int w, int h, std::ptrdiff_t pitch, int orientation,
-            unsigned char* dst) {
+void Orient(const unsigned char* src, int w, int h, std::ptrdiff_t pitch, int orientation, int firstRow,
+            int rowCount, unsigned char* dst) {
     const std::ptrdiff_t bpp = BytesPerPixel(L);
-    const auto at = [&](int x, int y) { return y * pitch + x * bpp; };
+    const Steps& st = kSteps[ValidOrientation(orientation)];
+    // The source pixel that lands at (0, 0): the far end of every axis the
+    // walk goes backwards on.
+    const int x0 = st.ax < 0 || st.bx < 0 ? w - 1 : 0;
+    const int y0 = st.ay < 0 || st.by < 0 ? h - 1 : 0;
     int dw, dh;
-    OrientedSize(orientation, w, h, &dw, &dh);
-    switch (orientation) {
-    case 2: Walk<L>(src, at(w - 1, 0), -bpp, pitch, dw, dh, dst); break;
-    case 3: Walk<L>(src, at(w - 1, h - 1), -bpp, -pitch, dw, dh, dst); break;
-    case 4: Walk<L>(src, at(0, h - 1), bpp, -pitch, dw, dh, dst); break;
-    case 5: Walk<L>(src, at(0, 0), pitch, bpp, dw, dh, dst); break;
-    case 6: Walk<L>(src, at(0, h - 1), -pitch, bpp, dw, dh, dst); break;
-    case 7: Walk<L>(src, at(w - 1, h - 1), -pitch, -bpp, dw, dh, dst); break;
-    case 8: Walk<L>(src, at(w - 1, 0), pitch, -bpp, dw, dh, dst); break;
-    default: Walk<L>(src, at(0, 0), bpp, pitch, dw, dh, dst); break;
-    }
+    OrientedSize(ValidOrientation(orientation), w, h, &dw, &dh);
+    const int rowEnd = std::min(dh, firstRow + rowCount);
+    if (firstRow < 0 || firstRow >= rowEnd)
+        return;
+    const std::ptrdiff_t srcEnd = std::ptrdiff_t(h - 1) * pitch + w * bpp;
+    Walk<L>(src, srcEnd, y0 * pitch + x0 * bpp, st.ax * bpp + st.ay * pitch, st.bx * bpp + st.by * pitch, dw,
+            firstRow, rowEnd, dst);
 }
 
 }  // namespace
 
-void OrientPixels(const unsigned char* src, int width, int height, std::ptrdiff_t pitch,
-                  PixelLayout layout, int orientation, unsigned char* dst) {
-    if (width <= 0 || height <= 0)
+void OrientRows(const unsigned char* src, int width, int height, std::ptrdiff_t pitch, PixelLayout layout,
+                int orientation, int firstRow, int rowCount, unsigned char* dst) {
+    if (width <= 0 || height <= 0 || rowCount <= 0)
         return;
     switch (layout) {
-    case PixelLayout::Grey: Orient<PixelLayout::Grey>(src, width, height, pitch, orientation, dst); break;
-    case PixelLayout::Rgb: Orient<PixelLayout::Rgb>(src, width, height, pitch, orientation, dst); break;
-    case PixelLayout::Bgr: Orient<PixelLayout::Bgr>(src, width, height, pitch, orientation, dst); break;
-    case PixelLayout::Bgrx: Orient<PixelLayout::Bgrx>(src, width, height, pitch, orientation, dst); break;
-    case PixelLayout::Rgbx: Orient<PixelLayout::Rgbx>(src, width, height, pitch, orientation, dst); break;
+    case PixelLayout::Grey: Orient<PixelLayout::Grey>(src, width, height, pitch, orientation, firstRow, rowCount, dst); break;
+    case PixelLayout::Rgb: Orient<PixelLayout::Rgb>(src, width, height, pitch, orientation, firstRow, rowCount, dst); break;
+    case PixelLayout::Bgr: Orient<PixelLayout::Bgr>(src, width, height, pitch, orientation, firstRow, rowCount, dst); break;
+    case PixelLayout::Bgrx: Orient<PixelLayout::Bgrx>(src, width, height, pitch, orientation, firstRow, rowCount, dst); break;
+    case PixelLayout::Rgbx: Orient<PixelLayout::Rgbx>(src, width, height, pitch, orientation, firstRow, rowCount, dst); break;
     }
+}
+
+void OrientPixels(const unsigned char* src, int width, int height, std::ptrdiff_t pitch,
+                  PixelLayout layout, int orientation, unsigned char* dst) {
+    OrientRows(src, width, height, pitch, layout, orientation, 0, std::max(width, height), dst);
+}
+
+int CombineOrientations(int first, int then) {
+    const Steps& f = kSteps[ValidOrientation(first)];
+    const Steps& t = kSteps[ValidOrientation(then)];
+    // A step in the final picture is a step in the intermediate one, and
+    // each of those a step in the source.
+    const Steps combined = {t.ax * f.ax + t.ay * f.bx, t.ax * f.ay + t.ay * f.by,
+                            t.bx * f.ax + t.by * f.bx, t.bx * f.ay + t.by * f.by};
+    for (int o = 1; o <= 8; ++o) {
+        const Steps& s = kSteps[o];
+        if (s.ax == combined.ax && s.ay == combined.ay && s.bx == combined.bx && s.by == combined.by)
+            return o;
+    }
+    return 1;
 }
 
 void CmykToRgbInPlace(unsigned char* pixels, std::size_t count, bool inverted) {

@@ -40,6 +40,16 @@ void OrientedSize(int orientation, int width, int height, int* outWidth, int* ou
 void OrientPixels(const unsigned char* src, int width, int height, std::ptrdiff_t pitch,
                   PixelLayout layout, int orientation, unsigned char* dst);
 
+// The same for rows firstRow to firstRow + rowCount - 1 of the oriented
+// image only: dst receives just those rows, packed, the first one at dst.
+void OrientRows(const unsigned char* src, int width, int height, std::ptrdiff_t pitch,
+                PixelLayout layout, int orientation, int firstRow, int rowCount, unsigned char* dst);
+
+// The orientation that shows the source as orientation `then` shows the
+// picture that orientation `first` made of it. For example a quarter turn
+// clockwise (6) after a half turn (3) is orientation 8.
+int CombineOrientations(int first, int then);
+
 // Turns packed 4-byte CMYK pixels into packed RGB pixels within the same
 // buffer. Adobe-style files store the inks inverted (255 = no ink).
 void CmykToRgbInPlace(unsigned char* pixels, std::size_t count, bool inverted);

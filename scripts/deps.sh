@@ -7,10 +7,10 @@ set -euo pipefail
 build_pkgs=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins qt6-image-formats-plugins libgl-dev
-  libturbojpeg0-dev
+  libturbojpeg0-dev libjpeg62-turbo-dev
   fonts-dejavu-core
 )
-test_pkgs=(libgtest-dev libjpeg62-turbo-dev qpdf poppler-utils tzdata)
+test_pkgs=(libgtest-dev qpdf poppler-utils tzdata)
 
 pkgs=("${build_pkgs[@]}")
 if [ "${1:-build}" = "test" ]; then

@@ -5,3 +5,4 @@ target_include_directories(zephyra_image_samples PUBLIC ${CMAKE_CURRENT_SOURCE_D
 target_link_libraries(zephyra_image_samples PUBLIC zephyra_core PRIVATE PkgConfig::LIBJPEG)
 
 zephyra_test(test_ax_image MAIN core SOURCES test_ax_image.cpp LIBS zephyra_image_samples)
+zephyra_test(test_image_pixels MAIN core SOURCES test_image_pixels.cpp)

@@ -469,3 +469,154 @@ TEST(AxImageLoad, FuzzRegressionInputs) {
         }
     }
 }
+
+namespace {
+
+QImage Noise(int width, int height) {
+    QImage noise(width, height, QImage::Format_RGB888);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            noise.setPixel(x, y, qRgb((x * 37 + y * 11) & 255, (x * y) & 255, (x ^ y) * 4 & 255));
+    return noise;
+}
+
+// The pixels the engine decodes from a JPEG file, as an RGB888 or
+// Grayscale8 image.
+QImage DecodeJpeg(const QByteArray& jpeg) {
+    const auto* data = reinterpret_cast<const unsigned char*>(jpeg.constData());
+    tjhandle tj = tjInitDecompress();
+    int width = 0, height = 0, subsamp = 0, colorspace = 0;
+    tjDecompressHeader3(tj, data, static_cast<unsigned long>(jpeg.size()), &width, &height, &subsamp, &colorspace);
+    const bool grey = colorspace == TJCS_GRAY;
+    QImage img(width, height, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    tjDecompress2(tj, data, static_cast<unsigned long>(jpeg.size()), img.bits(), width, int(img.bytesPerLine()),
+                  height, grey ? TJPF_GRAY : TJPF_RGB, 0);
+    tjDestroy(tj);
+    return img;
+}
+
+// The file a save must give: the pixels turned a quarter clockwise `turns`
+// times, then encoded by TurboJPEG in one call with the engine's settings.
+QByteArray ReferenceSave(QImage img, int turns, int quality) {
+    if (turns % 4 != 0)
+        img = img.transformed(QTransform().rotate(90.0 * (turns % 4)));
+    const bool grey = img.format() == QImage::Format_Grayscale8;
+    if (!grey)
+        img.convertTo(QImage::Format_RGB888);
+    tjhandle tj = tjInitCompress();
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    tjCompress2(tj, img.constBits(), img.width(), int(img.bytesPerLine()), img.height(),
+                grey ? TJPF_GRAY : TJPF_RGB, &out, &size,
+                grey ? TJSAMP_GRAY : (quality >= 90 ? TJSAMP_444 : TJSAMP_420), quality, 0);
+    QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
+    tjFree(out);
+    tjDestroy(tj);
+    return bytes;
+}
+
+// Loads, turns a quarter `turns` times and saves at the quality; the saved
+// bytes, or nothing when the load failed.
+QByteArray LoadTurnSave(CAxImage& engine, const TempFolder& dir, const QString& in, int turns, int quality) {
+    if (Load(engine, in) == 0)
+        return QByteArray();
+    for (int i = 0; i < turns; ++i)
+        EXPECT_TRUE(engine.Rotate());
+    engine.SetJpegQuality(quality);
+    const QString out = dir.File(QStringLiteral("out.jpeg"));
+    EXPECT_NE(engine.SaveImage(out, engine.GetFormatCode(QStringLiteral("jpeg"))), 0)
+        << engine.GetErrorText().toStdString();
+    return ReadAll(out);
+}
+
+}  // namespace
+
+// Turns are made while encoding, strip by strip; the file must be byte for
+// byte what turning the whole image first and encoding it in one call gives,
+// for each chroma sampling and transform the quality selects, grey and
+// colour, turns noted in the file and asked for, and Qt's 32-bit pixels.
+TEST(AxImageSave, TurnedWhileEncodingAsIfTurnedFirst) {
+    const QImage noise = Noise(130, 67);  // turned: 130 rows, three strips, partial tiles
+    const QByteArray colour = samples::Jpeg(noise, 90);
+    const QByteArray grey = samples::Jpeg(noise.convertToFormat(QImage::Format_Grayscale8), 90);
+    const QByteArray png = samples::Encode(noise, "png");
+    QImage pngPixels;
+    ASSERT_TRUE(pngPixels.loadFromData(png, "png"));
+    ASSERT_EQ(pngPixels.format(), QImage::Format_RGB32);  // Qt's B, G, R, x bytes
+
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QImage decoded;
+        int exifTurns;  // 0 or 1 (orientation 6)
+        int turns;
+        int quality;
+    };
+    const Case cases[] = {
+        {"colour as stored", colour, DecodeJpeg(colour), 0, 0, 45},
+        {"colour turned once", colour, DecodeJpeg(colour), 0, 1, 45},
+        {"colour turned thrice", colour, DecodeJpeg(colour), 0, 3, 92},
+        {"colour by its tag and once more", colour, DecodeJpeg(colour), 1, 1, 100},
+        {"colour by its tag", colour, DecodeJpeg(colour), 1, 0, 95},
+        {"grey turned once", grey, DecodeJpeg(grey), 0, 1, 45},
+        {"grey by its tag", grey, DecodeJpeg(grey), 1, 0, 100},
+        {"png as stored", png, pngPixels, 0, 0, 45},
+        {"png turned once", png, pngPixels, 0, 1, 100},
+    };
+    TempFolder dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray file = c.exifTurns ? samples::WithOrientation(c.file, 6, false) : c.file;
+        CAxImage engine;
+        const QByteArray saved = LoadTurnSave(engine, dir, dir.Write(QStringLiteral("in"), file), c.turns, c.quality);
+        ASSERT_FALSE(saved.isEmpty());
+        EXPECT_TRUE(saved == ReferenceSave(c.decoded, c.exifTurns + c.turns, c.quality));
+    }
+}
+
+// One engine serves a whole run and keeps its pixel buffers from image to
+// image: whatever came before, each image saves exactly as with a fresh
+// engine, and a failed load leaves the current image, turns included.
+TEST(AxImageLoad, ARunOfImagesSavesAsFreshEngines) {
+    TempFolder dir;
+    const QByteArray colour = samples::Jpeg(Noise(130, 67), 90);
+    const QByteArray other = samples::Jpeg(Noise(67, 130).mirrored(true, false), 60);
+    struct Step {
+        const char* name;
+        QByteArray file;
+        int turns;
+        bool loads;
+    };
+    const Step steps[] = {
+        {"tagged colour, turned", samples::WithOrientation(colour, 6, true), 1, true},
+        {"cut jpeg of the same size", colour.left(colour.size() * 2 / 3), 0, false},
+        {"grey", samples::Jpeg(Noise(33, 65).convertToFormat(QImage::Format_Grayscale8)), 0, true},
+        {"colour, turned", colour, 1, true},
+        {"same size, other pixels", other, 0, true},
+        {"png", samples::Encode(Noise(40, 30), "png"), 1, true},
+        {"broken file", QByteArray("no picture here"), 0, false},
+        {"colour", colour, 0, true},
+        {"cmyk", samples::CmykJpeg(samples::Quadrants(32, 16), true), 2, true},
+        {"larger colour", samples::Jpeg(Noise(300, 200), 80), 0, true},
+        {"colour after a larger one", colour, 0, true},
+    };
+    CAxImage engine;
+    QByteArray current;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        const QString in = dir.Write(QStringLiteral("in"), s.file);
+        CAxImage fresh;
+        const QByteArray want = LoadTurnSave(fresh, dir, in, s.turns, 75);
+        EXPECT_EQ(!want.isEmpty(), s.loads);
+        const QByteArray got = LoadTurnSave(engine, dir, in, s.turns, 75);
+        if (s.loads) {
+            EXPECT_TRUE(got == want);
+            current = got;
+        } else {
+            EXPECT_TRUE(got.isEmpty());
+            engine.SetJpegQuality(75);
+            ASSERT_NE(engine.SaveImage(dir.File(QStringLiteral("kept.jpeg")), engine.GetFormatCode("jpeg")), 0);
+            EXPECT_TRUE(ReadAll(dir.File(QStringLiteral("kept.jpeg"))) == current);
+        }
+    }
+}
