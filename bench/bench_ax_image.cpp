@@ -58,7 +58,8 @@ QImage PhotoLike(QImage::Format format) {
             const int grain = int(seed >> 28) - 8;
             const double fx = x / double(kWidth), fy = y / double(kHeight);
             const bool stripe = ((x / 211) + (y / 157)) % 5 == 0;
-            const int r = int(128 + 100 * std::sin(6.0 * fx + 2.0 * fy)) + grain + (stripe ? 40 : 0);
+            const int r =
+                int(128 + 100 * std::sin(6.0 * fx + 2.0 * fy)) + grain + (stripe ? 40 : 0);
             const int g = int(128 + 90 * std::cos(4.0 * fy - 3.0 * fx)) + grain;
             const int b = int(100 + 80 * std::sin(9.0 * fx * fy)) + grain - (stripe ? 40 : 0);
             const int a = 255 - int(200 * fx * fy);
@@ -77,12 +78,13 @@ bool WriteJpeg(const QImage& img, const QString& path) {
     tjhandle tj = tjInitCompress();
     unsigned char* out = nullptr;
     unsigned long size = 0;
-    const bool ok = tjCompress2(tj, img.constBits(), img.width(), int(img.bytesPerLine()), img.height(),
-                                grey ? TJPF_GRAY : TJPF_RGB, &out, &size, grey ? TJSAMP_GRAY : TJSAMP_420, 92,
-                                0) == 0;
+    const bool ok = tjCompress2(tj, img.constBits(), img.width(), int(img.bytesPerLine()),
+                                img.height(), grey ? TJPF_GRAY : TJPF_RGB, &out, &size,
+                                grey ? TJSAMP_GRAY : TJSAMP_420, 92, 0) == 0;
     QFile file(path);
-    const bool written = ok && file.open(QIODevice::WriteOnly) &&
-                         file.write(reinterpret_cast<const char*>(out), qint64(size)) == qint64(size);
+    const bool written =
+        ok && file.open(QIODevice::WriteOnly) &&
+        file.write(reinterpret_cast<const char*>(out), qint64(size)) == qint64(size);
     tjFree(out);
     tjDestroy(tj);
     return written;
@@ -91,7 +93,7 @@ bool WriteJpeg(const QImage& img, const QString& path) {
 struct Case {
     const char* name;
     const char* file;
-    bool turn;  // the engine also turns the image a quarter (the floor does not)
+    bool turn; // the engine also turns the image a quarter (the floor does not)
 };
 
 const Case kCases[] = {
@@ -108,9 +110,11 @@ bool MakeInputs(const QDir& dir) {
     bool ok = WriteJpeg(rgb, dir.filePath("colour.jpg")) &&
               WriteJpeg(rgb.convertToFormat(QImage::Format_Grayscale8), dir.filePath("grey.jpg")) &&
               QImageWriter(dir.filePath("rgb8.png"), "png").write(rgb) &&
-              QImageWriter(dir.filePath("rgb16.png"), "png").write(rgb.convertToFormat(QImage::Format_RGBX64)) &&
+              QImageWriter(dir.filePath("rgb16.png"), "png")
+                  .write(rgb.convertToFormat(QImage::Format_RGBX64)) &&
               QImageWriter(dir.filePath("rgb.tif"), "tiff").write(rgb);
-    ok = ok && QImageWriter(dir.filePath("alpha.png"), "png").write(PhotoLike(QImage::Format_ARGB32));
+    ok = ok &&
+         QImageWriter(dir.filePath("alpha.png"), "png").write(PhotoLike(QImage::Format_ARGB32));
     return ok;
 }
 
@@ -134,13 +138,13 @@ bool FloorOnce(const QString& in, const QString& out, int quality) {
         tjhandle tj = tjInitDecompress();
         int subsamp = 0, colorspace = 0;
         const auto* src = reinterpret_cast<const unsigned char*>(jpeg.constData());
-        bool ok = tjDecompressHeader3(tj, src, static_cast<unsigned long>(jpeg.size()), &width, &height, &subsamp,
-                                      &colorspace) == 0;
+        bool ok = tjDecompressHeader3(tj, src, static_cast<unsigned long>(jpeg.size()), &width,
+                                      &height, &subsamp, &colorspace) == 0;
         pixelFormat = colorspace == TJCS_GRAY ? TJPF_GRAY : TJPF_RGB;
         pitch = width * tjPixelSize[pixelFormat];
         pixels.resize(std::size_t(pitch) * height);
-        ok = ok && tjDecompress2(tj, src, static_cast<unsigned long>(jpeg.size()), pixels.data(), width, 0, height,
-                                 pixelFormat, 0) == 0;
+        ok = ok && tjDecompress2(tj, src, static_cast<unsigned long>(jpeg.size()), pixels.data(),
+                                 width, 0, height, pixelFormat, 0) == 0;
         tjDestroy(tj);
         if (!ok)
             return false;
@@ -220,7 +224,8 @@ struct Result {
 Result Measure(const QString& kind, const QString& in, const QString& out, int quality, int runs) {
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--child"), kind, in, out, QString::number(quality), QString::number(runs)});
+                {QStringLiteral("--child"), kind, in, out, QString::number(quality),
+                 QString::number(runs)});
     Result r;
     if (!child.waitForFinished(-1) || child.exitCode() != 0)
         return r;
@@ -234,7 +239,7 @@ Result Measure(const QString& kind, const QString& in, const QString& out, int q
     return r;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
@@ -267,25 +272,27 @@ int main(int argc, char** argv) {
     std::printf("%d x %d pixels (decoded RGB %.1f MB), best and median of %d runs; "
                 "peak = growth of the peak resident set in the first run\n\n",
                 kWidth, kHeight, rgbMb, runs);
-    std::printf("%-16s %4s %8s %9s %9s %9s %7s %8s %9s %10s\n", "image", "q", "file MB", "engine", "median",
-                "floor", "ratio", "peak MB", "peak/RGB", "floor peak");
+    std::printf("%-16s %4s %8s %9s %9s %9s %7s %8s %9s %10s\n", "image", "q", "file MB", "engine",
+                "median", "floor", "ratio", "peak MB", "peak/RGB", "floor peak");
     bool allOk = true;
     for (int quality : qualities) {
         for (const Case& c : kCases) {
             const QString in = dir.filePath(QString::fromLatin1(c.file));
-            const Result engine = Measure(c.turn ? QStringLiteral("engine+turn") : QStringLiteral("engine"), in,
-                                          dir.filePath("engine.jpeg"), quality, runs);
-            const Result floor = Measure(QStringLiteral("floor"), in, dir.filePath("floor.jpeg"), quality, runs);
+            const Result engine =
+                Measure(c.turn ? QStringLiteral("engine+turn") : QStringLiteral("engine"), in,
+                        dir.filePath("engine.jpeg"), quality, runs);
+            const Result floor =
+                Measure(QStringLiteral("floor"), in, dir.filePath("floor.jpeg"), quality, runs);
             if (!engine.ok || !floor.ok) {
                 std::printf("%-16s %4d  failed\n", c.name, quality);
                 allOk = false;
                 continue;
             }
             const double peakMb = engine.peakKb / 1024.0;
-            std::printf("%-16s %4d %8.1f %7.0fms %7.0fms %7.0fms %6.2fx %8.1f %8.2fx %8.1f MB\n", c.name,
-                        quality, QFileInfo(in).size() / (1024.0 * 1024.0), engine.bestMs, engine.medianMs,
-                        floor.bestMs, engine.bestMs / floor.bestMs, peakMb, peakMb / rgbMb,
-                        floor.peakKb / 1024.0);
+            std::printf("%-16s %4d %8.1f %7.0fms %7.0fms %7.0fms %6.2fx %8.1f %8.2fx %8.1f MB\n",
+                        c.name, quality, QFileInfo(in).size() / (1024.0 * 1024.0), engine.bestMs,
+                        engine.medianMs, floor.bestMs, engine.bestMs / floor.bestMs, peakMb,
+                        peakMb / rgbMb, floor.peakKb / 1024.0);
             std::fflush(stdout);
         }
     }

@@ -48,8 +48,8 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         const std::vector<unsigned char> jpeg = ReadFile(argv[i]);
         int w = 0, h = 0, subsamp = 0, colorspace = 0;
-        if (jpeg.empty() ||
-            tjDecompressHeader3(dec, jpeg.data(), jpeg.size(), &w, &h, &subsamp, &colorspace) != 0) {
+        if (jpeg.empty() || tjDecompressHeader3(dec, jpeg.data(), jpeg.size(), &w, &h, &subsamp,
+                                                &colorspace) != 0) {
             std::fprintf(stderr, "jpeg_floor: cannot read %s\n", argv[i]);
             return 1;
         }
@@ -65,8 +65,8 @@ int main(int argc, char** argv) {
         const auto t1 = std::chrono::steady_clock::now();
         unsigned char* out = nullptr;
         unsigned long size = 0;
-        if (tjCompress2(enc, pixels.data(), w, 0, h, pf, &out, &size, gray ? TJSAMP_GRAY : TJSAMP_420,
-                        quality, 0) != 0) {
+        if (tjCompress2(enc, pixels.data(), w, 0, h, pf, &out, &size,
+                        gray ? TJSAMP_GRAY : TJSAMP_420, quality, 0) != 0) {
             std::fprintf(stderr, "jpeg_floor: %s: %s\n", argv[i], tjGetErrorStr2(enc));
             return 1;
         }
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     }
     tjDestroy(dec);
     tjDestroy(enc);
-    std::printf("decode %.3f\nencode %.3f\ntotal %.3f\nbytes %llu\n", tDecode, tEncode, tDecode + tEncode,
-                outBytes);
+    std::printf("decode %.3f\nencode %.3f\ntotal %.3f\nbytes %llu\n", tDecode, tEncode,
+                tDecode + tEncode, outBytes);
     return 0;
 }

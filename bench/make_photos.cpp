@@ -62,13 +62,16 @@ std::vector<unsigned char> Picture(int w, int h, unsigned seed) {
     }
 
     // The waves are separable: one table along x, one along y.
-    std::vector<double> waveX(static_cast<std::size_t>(w) * 9), waveY(static_cast<std::size_t>(h) * 9);
+    std::vector<double> waveX(static_cast<std::size_t>(w) * 9),
+        waveY(static_cast<std::size_t>(h) * 9);
     for (int c = 0; c < 3; ++c) {
         for (int k = 0; k < 3; ++k) {
             for (int x = 0; x < w; ++x)
-                waveX[static_cast<std::size_t>(x) * 9 + c * 3 + k] = amp[c][k] * std::sin(fx[c][k] * x + ph[c][k]);
+                waveX[static_cast<std::size_t>(x) * 9 + c * 3 + k] =
+                    amp[c][k] * std::sin(fx[c][k] * x + ph[c][k]);
             for (int y = 0; y < h; ++y)
-                waveY[static_cast<std::size_t>(y) * 9 + c * 3 + k] = std::cos(fy[c][k] * y + ph[c][k]);
+                waveY[static_cast<std::size_t>(y) * 9 + c * 3 + k] =
+                    std::cos(fy[c][k] * y + ph[c][k]);
         }
     }
 
@@ -94,7 +97,8 @@ std::vector<unsigned char> Picture(int w, int h, unsigned seed) {
             const int xb = std::min(w - 1, static_cast<int>(b.cx + half));
             for (int x = xa; x <= xb; ++x) {
                 const double d = std::hypot(x - b.cx, dy);
-                const double a = std::clamp((b.r + b.soft - d) / (2 * b.soft + 1e-9), 0.0, 1.0) * 0.8;
+                const double a =
+                    std::clamp((b.r + b.soft - d) / (2 * b.soft + 1e-9), 0.0, 1.0) * 0.8;
                 for (int c = 0; c < 3; ++c) {
                     double& v = row[static_cast<std::size_t>(x) * 3 + c];
                     v = v * (1 - a) + b.rgb[c] * a;

@@ -21,10 +21,14 @@ namespace {
 std::atomic<std::int64_t> g_maxPixels{kDefaultMaxPixels};
 }
 
-std::int64_t MaxPixels() { return g_maxPixels.load(std::memory_order_relaxed); }
-void SetMaxPixels(std::int64_t pixels) { g_maxPixels.store(pixels, std::memory_order_relaxed); }
+std::int64_t MaxPixels() {
+    return g_maxPixels.load(std::memory_order_relaxed);
+}
+void SetMaxPixels(std::int64_t pixels) {
+    g_maxPixels.store(pixels, std::memory_order_relaxed);
+}
 
-}  // namespace AxImageLimits
+} // namespace AxImageLimits
 
 namespace {
 
@@ -37,7 +41,8 @@ constexpr qint64 kMaxJpegFileBytes = qint64(1) << 30;
 // The widest pixel Qt's readers produce is 8 bytes (16 bits per channel with
 // alpha); their allocation limit is raised so that every image within our
 // own bound fits.
-constexpr int kQtAllocationLimitMb = int((AxImageLimits::kDefaultMaxPixels * 8 + (1 << 20) - 1) >> 20);
+constexpr int kQtAllocationLimitMb =
+    int((AxImageLimits::kDefaultMaxPixels * 8 + (1 << 20) - 1) >> 20);
 
 // A pixel buffer that the engine keeps from one image to the next.
 struct Buffer {
@@ -52,12 +57,12 @@ struct Pixels {
     Buffer raw;
     QImage qimage;
     const unsigned char* data = nullptr;
-    int width = 0;  // as stored
+    int width = 0; // as stored
     int height = 0;
     std::ptrdiff_t pitch = 0;
     PixelLayout layout = PixelLayout::Rgb;
     int bitsPerPixel = 0;
-    int orientation = 1;  // an EXIF orientation value
+    int orientation = 1; // an EXIF orientation value
 
     bool IsEmpty() const { return data == nullptr; }
     bool IsGrey() const { return layout == PixelLayout::Grey; }
@@ -68,7 +73,8 @@ struct Pixels {
 enum class Outcome { Done, Failed, NotForTurboJpeg };
 
 QString TooLargeText(qint64 width, qint64 height) {
-    return QStringLiteral("The image is too large to convert (%1 x %2 pixels; the limit is %3 million pixels)")
+    return QStringLiteral(
+               "The image is too large to convert (%1 x %2 pixels; the limit is %3 million pixels)")
         .arg(width)
         .arg(height)
         .arg(AxImageLimits::MaxPixels() / 1'000'000);
@@ -143,17 +149,17 @@ bool BmpComplete(const QByteArray& head, qint64 fileSize) {
         bits = u16(24);
     } else {
         if (headerSize < 40 || bytes.size() < 34)
-            return true;  // left to the reader to judge
+            return true; // left to the reader to judge
         const quint32 compression = u32(30);
         if (compression != 0 && compression != 3 && compression != 6)
-            return true;  // run-length coded: its length is not known ahead
+            return true; // run-length coded: its length is not known ahead
         width = qint32(u32(18));
         height = qint32(u32(22));
         bits = u16(28);
         height = height < 0 ? -height : height;
     }
     if (!WithinBounds(width, height) || bits == 0)
-        return true;  // the size check after reading the header refuses it
+        return true; // the size check after reading the header refuses it
     const qint64 stride = (width * bits + 31) / 32 * 4;
     return qint64(dataAt) + stride * height <= fileSize;
 }
@@ -195,7 +201,9 @@ void FlattenPremultiplied(QImage& img, int alphaIndex) {
     }
 }
 
-unsigned char Narrow16(unsigned v) { return static_cast<unsigned char>((v * 255u + 32767u) / 65535u); }
+unsigned char Narrow16(unsigned v) {
+    return static_cast<unsigned char>((v * 255u + 32767u) / 65535u);
+}
 
 // Turns a 16-bit grey image into packed 8-bit grey rows inside its own
 // memory; the QImage is only a memory owner afterwards.
@@ -203,7 +211,8 @@ void NarrowGrey16InPlace(QImage& img, Pixels& out) {
     const int w = img.width(), h = img.height();
     unsigned char* base = img.bits();
     for (int y = 0; y < h; ++y) {
-        const auto* s = reinterpret_cast<const quint16*>(base + std::size_t(y) * img.bytesPerLine());
+        const auto* s =
+            reinterpret_cast<const quint16*>(base + std::size_t(y) * img.bytesPerLine());
         unsigned char* d = base + std::size_t(y) * w;
         for (int x = 0; x < w; ++x)
             d[x] = Narrow16(s[x]);
@@ -220,7 +229,8 @@ void NarrowRgba64InPlace(QImage& img, bool hasAlpha, bool premultiplied, bool to
     const int outBytes = toGrey ? 1 : 3;
     unsigned char* base = img.bits();
     for (int y = 0; y < h; ++y) {
-        const auto* s = reinterpret_cast<const quint16*>(base + std::size_t(y) * img.bytesPerLine());
+        const auto* s =
+            reinterpret_cast<const quint16*>(base + std::size_t(y) * img.bytesPerLine());
         unsigned char* d = base + std::size_t(y) * w * outBytes;
         for (int x = 0; x < w; ++x, s += 4, d += outBytes) {
             unsigned rgb[3] = {Narrow16(s[0]), Narrow16(s[1]), Narrow16(s[2])};
@@ -341,17 +351,26 @@ bool Adopt(QImage img, bool greySource, Pixels& out, QString& error) {
         out.bitsPerPixel = 8;
     }
     switch (img.format()) {
-    case QImage::Format_Grayscale8: out.layout = PixelLayout::Grey; break;
-    case QImage::Format_RGB888: out.layout = PixelLayout::Rgb; break;
-    case QImage::Format_BGR888: out.layout = PixelLayout::Bgr; break;
+    case QImage::Format_Grayscale8:
+        out.layout = PixelLayout::Grey;
+        break;
+    case QImage::Format_RGB888:
+        out.layout = PixelLayout::Rgb;
+        break;
+    case QImage::Format_BGR888:
+        out.layout = PixelLayout::Bgr;
+        break;
     case QImage::Format_RGB32:
-        out.layout = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? PixelLayout::Bgrx : PixelLayout::Rgbx;
+        out.layout =
+            QSysInfo::ByteOrder == QSysInfo::LittleEndian ? PixelLayout::Bgrx : PixelLayout::Rgbx;
         if (QSysInfo::ByteOrder != QSysInfo::LittleEndian) {
             img.convertTo(QImage::Format_RGB888);
             out.layout = PixelLayout::Rgb;
         }
         break;
-    case QImage::Format_RGBX8888: out.layout = PixelLayout::Rgbx; break;
+    case QImage::Format_RGBX8888:
+        out.layout = PixelLayout::Rgbx;
+        break;
     default:
         error = DamagedText();
         return false;
@@ -399,7 +418,8 @@ Outcome ReadWithQt(QIODevice& device, Kind kind, bool greySource, Pixels& out, Q
                 continue;
             const qint64 area = qint64(candidate.width()) * candidate.height();
             const qint64 bestArea = qint64(img.width()) * img.height();
-            if (img.isNull() || area > bestArea || (area == bestArea && candidate.depth() > img.depth()))
+            if (img.isNull() || area > bestArea ||
+                (area == bestArea && candidate.depth() > img.depth()))
                 img = std::move(candidate);
         }
         if (img.isNull()) {
@@ -425,7 +445,7 @@ Outcome ReadWithQt(QIODevice& device, Kind kind, bool greySource, Pixels& out, Q
     return Adopt(std::move(img), greySource, out, error) ? Outcome::Done : Outcome::Failed;
 }
 
-}  // namespace
+} // namespace
 
 struct CAxImage::Impl {
     Pixels image;
@@ -465,7 +485,7 @@ Outcome CAxImage::Impl::ReadJpeg(QByteArray& bytes, Pixels& out) {
     const auto jpegSize = static_cast<unsigned long>(bytes.size());
     int width = 0, height = 0, subsamp = 0, colorspace = 0;
     if (tjDecompressHeader3(decoder, jpeg, jpegSize, &width, &height, &subsamp, &colorspace) != 0)
-        return Outcome::NotForTurboJpeg;  // e.g. 12-bit samples: left to the other reader
+        return Outcome::NotForTurboJpeg; // e.g. 12-bit samples: left to the other reader
     if (!WithinBounds(width, height)) {
         error = TooLargeText(width, height);
         return Outcome::Failed;
@@ -503,13 +523,14 @@ Outcome CAxImage::Impl::ReadJpeg(QByteArray& bytes, Pixels& out) {
         const bool warning = tjGetErrorCode(decoder) == TJERR_WARNING;
         const QByteArray message = QByteArray(tjGetErrorStr2(decoder)).toLower();
         if (!warning || message.contains("premature end")) {
-            error = warning ? QStringLiteral("The image file is incomplete (it ends too early)") : DamagedText();
+            error = warning ? QStringLiteral("The image file is incomplete (it ends too early)")
+                            : DamagedText();
             return Outcome::Failed;
         }
     }
 
     const JpegMarkerInfo markers = ScanJpegMarkers(jpeg, std::size_t(bytes.size()));
-    bytes = QByteArray();  // the file's bytes are no longer needed
+    bytes = QByteArray(); // the file's bytes are no longer needed
     if (cmyk)
         CmykToRgbInPlace(pixels, pixelCount, markers.adobe);
 
@@ -518,7 +539,7 @@ Outcome CAxImage::Impl::ReadJpeg(QByteArray& bytes, Pixels& out) {
     out.height = height;
     out.layout = layout;
     out.pitch = std::ptrdiff_t(width) * (layout == PixelLayout::Grey ? 1 : 3);
-    out.orientation = markers.orientation;  // turned when saved
+    out.orientation = markers.orientation; // turned when saved
     return Outcome::Done;
 }
 
@@ -532,7 +553,8 @@ bool CAxImage::Impl::Save(const QString& path) {
     const JpegSink sink = [&file](const unsigned char* data, std::size_t size) {
         return file.write(reinterpret_cast<const char*>(data), qint64(size)) == qint64(size);
     };
-    const JpegSource source{image.data, image.width, image.height, image.pitch, image.layout, image.orientation};
+    const JpegSource source{image.data,  image.width,  image.height,
+                            image.pitch, image.layout, image.orientation};
     const JpegResult result = EncodeJpeg(source, quality, sink);
     const bool flushed = result == JpegResult::Written && file.flush();
     file.close();
@@ -587,7 +609,8 @@ int CAxImage::LoadImage(const QString& strPath, int /*nFormat: the file's conten
     const QByteArray head = file.peek(64);
     const Kind kind = Sniff(head);
     if (kind == Kind::Unknown) {
-        m_d->error = QStringLiteral("The file is not an image of a supported type (BMP, JPEG, PNG, TIFF or ICO)");
+        m_d->error = QStringLiteral(
+            "The file is not an image of a supported type (BMP, JPEG, PNG, TIFF or ICO)");
         return 0;
     }
     if (kind == Kind::Bmp && !BmpComplete(head, fileSize)) {
@@ -617,13 +640,14 @@ int CAxImage::LoadImage(const QString& strPath, int /*nFormat: the file's conten
         }
         // The other readers take the file as a stream.
         if (outcome == Outcome::NotForTurboJpeg)
-            outcome = ReadWithQt(file, kind, kind == Kind::Png && IsGreyPng(head), loaded, m_d->error);
+            outcome =
+                ReadWithQt(file, kind, kind == Kind::Png && IsGreyPng(head), loaded, m_d->error);
     } catch (const std::bad_alloc&) {
         m_d->error = NoMemoryText();
         outcome = Outcome::Failed;
     }
     if (outcome != Outcome::Done) {
-        if (loaded.raw.bytes)  // decoded into in vain: kept for the next one
+        if (loaded.raw.bytes) // decoded into in vain: kept for the next one
             m_d->spare = std::move(loaded.raw);
         return 0;
     }
@@ -661,9 +685,19 @@ bool CAxImage::Rotate() {
     return true;
 }
 
-int CAxImage::GetImageWidth() { return m_d->image.ShownWidth(); }
-int CAxImage::GetImageHeight() { return m_d->image.ShownHeight(); }
-int CAxImage::GetBitsPerPixel() { return m_d->image.bitsPerPixel; }
-QString CAxImage::GetErrorText() { return m_d->error; }
+int CAxImage::GetImageWidth() {
+    return m_d->image.ShownWidth();
+}
+int CAxImage::GetImageHeight() {
+    return m_d->image.ShownHeight();
+}
+int CAxImage::GetBitsPerPixel() {
+    return m_d->image.bitsPerPixel;
+}
+QString CAxImage::GetErrorText() {
+    return m_d->error;
+}
 
-void CAxImage::SetJpegQuality(int nQuality) { m_d->quality = std::clamp(nQuality, 1, 100); }
+void CAxImage::SetJpegQuality(int nQuality) {
+    m_d->quality = std::clamp(nQuality, 1, 100);
+}

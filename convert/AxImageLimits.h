@@ -15,4 +15,4 @@ std::int64_t MaxPixels();
 // the fuzz target, which must not spend its memory on giant headers.
 void SetMaxPixels(std::int64_t pixels);
 
-}  // namespace AxImageLimits
+} // namespace AxImageLimits

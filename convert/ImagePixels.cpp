@@ -6,11 +6,14 @@
 
 int BytesPerPixel(PixelLayout layout) {
     switch (layout) {
-    case PixelLayout::Grey: return 1;
+    case PixelLayout::Grey:
+        return 1;
     case PixelLayout::Rgb:
-    case PixelLayout::Bgr: return 3;
+    case PixelLayout::Bgr:
+        return 3;
     case PixelLayout::Bgrx:
-    case PixelLayout::Rgbx: return 4;
+    case PixelLayout::Rgbx:
+        return 4;
     }
     return 1;
 }
@@ -28,7 +31,7 @@ std::uint32_t Read32(const unsigned char* p, bool bigEndian) {
                         std::uint32_t(p[1]) << 8 | p[0]);
 }
 
-}  // namespace
+} // namespace
 
 int ExifOrientation(const unsigned char* tiff, std::size_t size) {
     if (size < 8)
@@ -57,9 +60,9 @@ int ExifOrientation(const unsigned char* tiff, std::size_t size) {
         if (Read32(e + 4, bigEndian) < 1)
             return 1;
         unsigned value;
-        if (type == 3)  // SHORT
+        if (type == 3) // SHORT
             value = Read16(e + 8, bigEndian);
-        else if (type == 4)  // LONG
+        else if (type == 4) // LONG
             value = Read32(e + 8, bigEndian);
         else
             return 1;
@@ -76,25 +79,24 @@ JpegMarkerInfo ScanJpegMarkers(const unsigned char* data, std::size_t size) {
     std::size_t pos = 2;
     while (pos + 4 <= size) {
         if (data[pos] != 0xFF)
-            break;  // not a marker where one belongs: stop looking
+            break; // not a marker where one belongs: stop looking
         const unsigned char marker = data[pos + 1];
-        if (marker == 0xFF) {  // fill byte
+        if (marker == 0xFF) { // fill byte
             ++pos;
             continue;
         }
         if (marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
-            pos += 2;  // markers without a length
+            pos += 2; // markers without a length
             continue;
         }
         if (marker == 0xDA || marker == 0xD9)
-            break;  // start of scan or end of image: no more header segments
+            break; // start of scan or end of image: no more header segments
         const std::size_t length = std::size_t(data[pos + 2]) << 8 | data[pos + 3];
         if (length < 2 || pos + 2 + length > size)
             break;
         const unsigned char* body = data + pos + 4;
         const std::size_t bodySize = length - 2;
-        if (marker == 0xE1 && !exifSeen && bodySize >= 6 &&
-            std::memcmp(body, "Exif\0\0", 6) == 0) {
+        if (marker == 0xE1 && !exifSeen && bodySize >= 6 && std::memcmp(body, "Exif\0\0", 6) == 0) {
             exifSeen = true;
             info.orientation = ExifOrientation(body + 6, bodySize - 6);
         } else if (marker == 0xEE && bodySize >= 5 && std::memcmp(body, "Adobe", 5) == 0) {
@@ -119,23 +121,24 @@ struct Steps {
     int ax, ay, bx, by;
 };
 constexpr Steps kSteps[9] = {
-    {1, 0, 0, 1},                                                 // (unused)
-    {1, 0, 0, 1},   {-1, 0, 0, 1},  {-1, 0, 0, -1}, {1, 0, 0, -1},  // 1 to 4
-    {0, 1, 1, 0},   {0, -1, 1, 0},  {0, -1, -1, 0}, {0, 1, -1, 0},  // 5 to 8
+    {1, 0, 0, 1},                                               // (unused)
+    {1, 0, 0, 1}, {-1, 0, 0, 1}, {-1, 0, 0, -1}, {1, 0, 0, -1}, // 1 to 4
+    {0, 1, 1, 0}, {0, -1, 1, 0}, {0, -1, -1, 0}, {0, 1, -1, 0}, // 5 to 8
 };
 
-int ValidOrientation(int orientation) { return orientation >= 1 && orientation <= 8 ? orientation : 1; }
+int ValidOrientation(int orientation) {
+    return orientation >= 1 && orientation <= 8 ? orientation : 1;
+}
 
 // Copies one pixel from the source layout into Grey or Rgb.
-template <PixelLayout L>
-inline void CopyPixel(unsigned char* d, const unsigned char* s) {
+template <PixelLayout L> inline void CopyPixel(unsigned char* d, const unsigned char* s) {
     if constexpr (L == PixelLayout::Grey) {
         d[0] = s[0];
     } else if constexpr (L == PixelLayout::Rgb || L == PixelLayout::Rgbx) {
         d[0] = s[0];
         d[1] = s[1];
         d[2] = s[2];
-    } else {  // Bgr, Bgrx
+    } else { // Bgr, Bgrx
         d[0] = s[2];
         d[1] = s[1];
         d[2] = s[0];
@@ -145,8 +148,7 @@ inline void CopyPixel(unsigned char* d, const unsigned char* s) {
 // The same for colour pixels with one 4-byte load and one 4-byte store: it
 // reads the byte after a 3-byte source pixel and writes the byte after the
 // destination pixel, so the caller makes sure both are there to be touched.
-template <PixelLayout L>
-inline void CopyPixelWide(unsigned char* d, const unsigned char* s) {
+template <PixelLayout L> inline void CopyPixelWide(unsigned char* d, const unsigned char* s) {
     std::uint32_t v;
     std::memcpy(&v, s, 4);
     if constexpr (L == PixelLayout::Bgr || L == PixelLayout::Bgrx) {
@@ -166,17 +168,20 @@ inline void CopyPixelWide(unsigned char* d, const unsigned char* s) {
 // destination. Offsets are kept as numbers and only turned into addresses
 // for pixels inside the source, which ends at srcEnd.
 template <PixelLayout L>
-void Walk(const unsigned char* src, std::ptrdiff_t srcEnd, std::ptrdiff_t origin, std::ptrdiff_t stepX,
-          std::ptrdiff_t stepY, int dstWidth, int firstRow, int rowEnd, unsigned char* dst) {
+void Walk(const unsigned char* src, std::ptrdiff_t srcEnd, std::ptrdiff_t origin,
+          std::ptrdiff_t stepX, std::ptrdiff_t stepY, int dstWidth, int firstRow, int rowEnd,
+          unsigned char* dst) {
     constexpr int tile = 64;
-    constexpr std::ptrdiff_t inBytes = L == PixelLayout::Grey ? 1 : (L == PixelLayout::Rgb || L == PixelLayout::Bgr) ? 3 : 4;
+    constexpr std::ptrdiff_t inBytes = L == PixelLayout::Grey                             ? 1
+                                       : (L == PixelLayout::Rgb || L == PixelLayout::Bgr) ? 3
+                                                                                          : 4;
     constexpr int outBytes = L == PixelLayout::Grey ? 1 : 3;
     const auto row = [&](int y, int tx, int xEnd) {
         std::ptrdiff_t s = origin + y * stepY + tx * stepX;
         unsigned char* d = dst + (std::size_t(y - firstRow) * dstWidth + tx) * outBytes;
         const int n = xEnd - tx;
         if constexpr (L == PixelLayout::Grey || L == PixelLayout::Rgb) {
-            if (stepX == inBytes) {  // the source row as it is
+            if (stepX == inBytes) { // the source row as it is
                 std::memcpy(d, src + s, std::size_t(n) * outBytes);
                 return;
             }
@@ -213,8 +218,8 @@ void Walk(const unsigned char* src, std::ptrdiff_t srcEnd, std::ptrdiff_t origin
 }
 
 template <PixelLayout L>
-void Orient(const unsigned char* src, int w, int h, std::ptrdiff_t pitch, int orientation, int firstRow,
-            int rowCount, unsigned char* dst) {
+void Orient(const unsigned char* src, int w, int h, std::ptrdiff_t pitch, int orientation,
+            int firstRow, int rowCount, unsigned char* dst) {
     const std::ptrdiff_t bpp = BytesPerPixel(L);
     const Steps& st = kSteps[ValidOrientation(orientation)];
     // The source pixel that lands at (0, 0): the far end of every axis the
@@ -227,22 +232,33 @@ void Orient(const unsigned char* src, int w, int h, std::ptrdiff_t pitch, int or
     if (firstRow < 0 || firstRow >= rowEnd)
         return;
     const std::ptrdiff_t srcEnd = std::ptrdiff_t(h - 1) * pitch + w * bpp;
-    Walk<L>(src, srcEnd, y0 * pitch + x0 * bpp, st.ax * bpp + st.ay * pitch, st.bx * bpp + st.by * pitch, dw,
-            firstRow, rowEnd, dst);
+    Walk<L>(src, srcEnd, y0 * pitch + x0 * bpp, st.ax * bpp + st.ay * pitch,
+            st.bx * bpp + st.by * pitch, dw, firstRow, rowEnd, dst);
 }
 
-}  // namespace
+} // namespace
 
-void OrientRows(const unsigned char* src, int width, int height, std::ptrdiff_t pitch, PixelLayout layout,
-                int orientation, int firstRow, int rowCount, unsigned char* dst) {
+void OrientRows(const unsigned char* src, int width, int height, std::ptrdiff_t pitch,
+                PixelLayout layout, int orientation, int firstRow, int rowCount,
+                unsigned char* dst) {
     if (width <= 0 || height <= 0 || rowCount <= 0)
         return;
     switch (layout) {
-    case PixelLayout::Grey: Orient<PixelLayout::Grey>(src, width, height, pitch, orientation, firstRow, rowCount, dst); break;
-    case PixelLayout::Rgb: Orient<PixelLayout::Rgb>(src, width, height, pitch, orientation, firstRow, rowCount, dst); break;
-    case PixelLayout::Bgr: Orient<PixelLayout::Bgr>(src, width, height, pitch, orientation, firstRow, rowCount, dst); break;
-    case PixelLayout::Bgrx: Orient<PixelLayout::Bgrx>(src, width, height, pitch, orientation, firstRow, rowCount, dst); break;
-    case PixelLayout::Rgbx: Orient<PixelLayout::Rgbx>(src, width, height, pitch, orientation, firstRow, rowCount, dst); break;
+    case PixelLayout::Grey:
+        Orient<PixelLayout::Grey>(src, width, height, pitch, orientation, firstRow, rowCount, dst);
+        break;
+    case PixelLayout::Rgb:
+        Orient<PixelLayout::Rgb>(src, width, height, pitch, orientation, firstRow, rowCount, dst);
+        break;
+    case PixelLayout::Bgr:
+        Orient<PixelLayout::Bgr>(src, width, height, pitch, orientation, firstRow, rowCount, dst);
+        break;
+    case PixelLayout::Bgrx:
+        Orient<PixelLayout::Bgrx>(src, width, height, pitch, orientation, firstRow, rowCount, dst);
+        break;
+    case PixelLayout::Rgbx:
+        Orient<PixelLayout::Rgbx>(src, width, height, pitch, orientation, firstRow, rowCount, dst);
+        break;
     }
 }
 
@@ -260,7 +276,8 @@ int CombineOrientations(int first, int then) {
                             t.bx * f.ax + t.by * f.bx, t.bx * f.ay + t.by * f.by};
     for (int o = 1; o <= 8; ++o) {
         const Steps& s = kSteps[o];
-        if (s.ax == combined.ax && s.ay == combined.ay && s.bx == combined.bx && s.by == combined.by)
+        if (s.ax == combined.ax && s.ay == combined.ay && s.bx == combined.bx &&
+            s.by == combined.by)
             return o;
     }
     return 1;

@@ -8,19 +8,19 @@
 
 // How the bytes of one pixel are laid out in a buffer.
 enum class PixelLayout {
-    Grey,  // 1 byte
-    Rgb,   // 3 bytes: R, G, B
-    Bgr,   // 3 bytes: B, G, R
-    Bgrx,  // 4 bytes: B, G, R, unused (a 32-bit 0xffRRGGBB word on little-endian)
-    Rgbx,  // 4 bytes: R, G, B, unused
+    Grey, // 1 byte
+    Rgb,  // 3 bytes: R, G, B
+    Bgr,  // 3 bytes: B, G, R
+    Bgrx, // 4 bytes: B, G, R, unused (a 32-bit 0xffRRGGBB word on little-endian)
+    Rgbx, // 4 bytes: R, G, B, unused
 };
 
 int BytesPerPixel(PixelLayout layout);
 
 // Facts of a JPEG stream that the decoder does not act on by itself.
 struct JpegMarkerInfo {
-    int orientation = 1;    // the EXIF orientation, 1 to 8; 1 when missing or invalid
-    bool adobe = false;     // an Adobe APP14 segment is present
+    int orientation = 1; // the EXIF orientation, 1 to 8; 1 when missing or invalid
+    bool adobe = false;  // an Adobe APP14 segment is present
 };
 
 // Walks the marker segments in front of the first scan. Never reads outside
@@ -43,7 +43,8 @@ void OrientPixels(const unsigned char* src, int width, int height, std::ptrdiff_
 // The same for rows firstRow to firstRow + rowCount - 1 of the oriented
 // image only: dst receives just those rows, packed, the first one at dst.
 void OrientRows(const unsigned char* src, int width, int height, std::ptrdiff_t pitch,
-                PixelLayout layout, int orientation, int firstRow, int rowCount, unsigned char* dst);
+                PixelLayout layout, int orientation, int firstRow, int rowCount,
+                unsigned char* dst);
 
 // The orientation that shows the source as orientation `then` shows the
 // picture that orientation `first` made of it. For example a quarter turn

@@ -6,14 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-BufferedFile::~BufferedFile() { Abort(); }
+BufferedFile::~BufferedFile() {
+    Abort();
+}
 
 bool BufferedFile::Open(const QString& path, Mode mode) {
     Abort();
     m_path = path;
     const QByteArray native = path.toLocal8Bit();
-    const int flags =
-        mode == Mode::CreateReadWrite ? (O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC) : (O_RDONLY | O_CLOEXEC);
+    const int flags = mode == Mode::CreateReadWrite ? (O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC)
+                                                    : (O_RDONLY | O_CLOEXEC);
     int fd;
     do {
         fd = ::open(native.constData(), flags, 0666);
@@ -37,8 +39,8 @@ bool BufferedFile::Open(const QString& path, Mode mode) {
 }
 
 void BufferedFile::Throw(const char* what, int err) const {
-    throw FileException(std::string(what) + " '" + m_path.toStdString() + "': " + std::strerror(err),
-                        err);
+    throw FileException(
+        std::string(what) + " '" + m_path.toStdString() + "': " + std::strerror(err), err);
 }
 
 void BufferedFile::WriteAll(const char* data, std::size_t size) {

@@ -14,13 +14,13 @@ struct InchRow {
 
 // The inch texts of the page-size list and their exact point values.
 constexpr InchRow kInchRows[] = {
-    {"3.87", "278.64"},  {"3.94", "283.68"},  {"4.12", "296.64"}, {"4.13", "297.36"},
-    {"4.33", "311.76"},  {"5.83", "419.76"},  {"6.38", "459.36"}, {"6.93", "498.96"},
-    {"7.17", "516.24"},  {"7.25", "522"},     {"7.5", "540"},     {"7.75", "558"},
-    {"7.87", "566.64"},  {"8.27", "595.44"},  {"8.5", "612"},     {"8.66", "623.52"},
-    {"9.02", "649.44"},  {"9.5", "684"},      {"9.84", "708.48"}, {"10.12", "728.64"},
-    {"10.5", "756"},     {"10.75", "774"},    {"11", "792"},      {"11.69", "841.68"},
-    {"13", "936"},       {"14", "1008"},
+    {"3.87", "278.64"}, {"3.94", "283.68"}, {"4.12", "296.64"}, {"4.13", "297.36"},
+    {"4.33", "311.76"}, {"5.83", "419.76"}, {"6.38", "459.36"}, {"6.93", "498.96"},
+    {"7.17", "516.24"}, {"7.25", "522"},    {"7.5", "540"},     {"7.75", "558"},
+    {"7.87", "566.64"}, {"8.27", "595.44"}, {"8.5", "612"},     {"8.66", "623.52"},
+    {"9.02", "649.44"}, {"9.5", "684"},     {"9.84", "708.48"}, {"10.12", "728.64"},
+    {"10.5", "756"},    {"10.75", "774"},   {"11", "792"},      {"11.69", "841.68"},
+    {"13", "936"},      {"14", "1008"},
 };
 
 int SaturateToInt(std::int64_t v) {
@@ -46,9 +46,12 @@ int TruncToInt(double v) {
 
 // Half of the room between page side and image side, or all of it; the
 // difference of two ints always fits in 64 bits, only the result saturates.
-int Room(int nPageSide, int nSide) { return SaturateToInt(static_cast<std::int64_t>(nPageSide) - nSide); }
+int Room(int nPageSide, int nSide) {
+    return SaturateToInt(static_cast<std::int64_t>(nPageSide) - nSide);
+}
 int HalfRoom(int nPageSide, int nSide) {
-    return SaturateToInt((static_cast<std::int64_t>(nPageSide) - nSide) / 2); // truncates toward zero
+    return SaturateToInt((static_cast<std::int64_t>(nPageSide) - nSide) /
+                         2); // truncates toward zero
 }
 
 } // namespace

@@ -45,9 +45,9 @@ QString FormatPdfDate(std::time_t tTime, bool bFolderStamp) {
 
     const char* sign = bias == 0 ? "Z" : (bias > 0 ? "-" : "+");
     const int magnitude = bias < 0 ? -bias : bias;
-    std::snprintf(buffer, sizeof buffer, "%d%02d%02d%02d%02d%02d%s%02d'%02d'", year, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, sign, magnitude / 60,
-                  magnitude % 60);
+    std::snprintf(buffer, sizeof buffer, "%d%02d%02d%02d%02d%02d%s%02d'%02d'", year,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, sign,
+                  magnitude / 60, magnitude % 60);
     return QString::fromLatin1(buffer);
 }
 

@@ -71,21 +71,26 @@ void PdfWriter::BeginObject(int nObject) {
     Line(QString::number(nObject) + QStringLiteral(" 0 obj"));
 }
 
-void PdfWriter::EndObject() { Line(QStringLiteral("endobj")); }
+void PdfWriter::EndObject() {
+    Line(QStringLiteral("endobj"));
+}
 
 void PdfWriter::ForgetObjectsAbove(int nLastObject) {
     if (nLastObject >= 0 && m_offsets.size() > static_cast<std::size_t>(nLastObject))
         m_offsets.resize(static_cast<std::size_t>(nLastObject));
 }
 
-void PdfWriter::WriteHeader() { Line(QStringLiteral("%PDF-1.2 ")); }
+void PdfWriter::WriteHeader() {
+    Line(QStringLiteral("%PDF-1.2 "));
+}
 
 void PdfWriter::WriteCatalog(int nObject, int nPageTree, bool bUseOutlines) {
     BeginObject(nObject);
     Line(QStringLiteral("<<"));
     Line(QStringLiteral("/Type /Catalog"));
     Line(QStringLiteral("/Pages %1 0 R").arg(nPageTree));
-    Line(bUseOutlines ? QStringLiteral("/PageMode /UseOutlines") : QStringLiteral("/PageMode /UseNone"));
+    Line(bUseOutlines ? QStringLiteral("/PageMode /UseOutlines")
+                      : QStringLiteral("/PageMode /UseNone"));
     Line(QStringLiteral("/PageLayout /SinglePage"));
     Line(QStringLiteral(">>"));
     EndObject();
@@ -205,7 +210,8 @@ void PdfWriter::BeginImage(int nObject, const QString& strLength, bool bGray,
     Line(QStringLiteral("/Filter [/DCTDecode ]"));
     Line(QStringLiteral("/Type /XObject"));
     Line(QStringLiteral("/Subtype /Image"));
-    Line(bGray ? QStringLiteral("/ColorSpace /DeviceGray") : QStringLiteral("/ColorSpace /DeviceRGB"));
+    Line(bGray ? QStringLiteral("/ColorSpace /DeviceGray")
+               : QStringLiteral("/ColorSpace /DeviceRGB"));
     Line(QStringLiteral("/Width ") + strWidth);
     Line(QStringLiteral("/Height ") + strHeight);
     Line(QStringLiteral("/BitsPerComponent 8"));

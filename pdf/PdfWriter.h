@@ -64,7 +64,7 @@ public:
     QStringList m_pageNumbers;
 
 private:
-    void Line(const QString& strText); // text + CR LF
+    void Line(const QString& strText);       // text + CR LF
     void StreamLine(const QString& strText); // text + LF
     void BeginObject(int nObject);
     void EndObject();

@@ -200,7 +200,8 @@ int WritePdfForImage(CConversionRun& run, bool bDefault, const QString& strImage
         if (bDefault)
             pdf.WriteInfo(2, QString(), QString(), QString(), run.m_tFixedPdfDate);
         else
-            pdf.WriteInfo(2, run.m_strAuthor, run.m_strSubject, run.m_strTitle, run.m_tFixedPdfDate);
+            pdf.WriteInfo(2, run.m_strAuthor, run.m_strSubject, run.m_strTitle,
+                          run.m_tFixedPdfDate);
         pdf.WritePageTree(3, QStringList{QStringLiteral("4")});
 
         const int nImageWidth = image.GetImageWidth();
@@ -286,7 +287,8 @@ int WriteCombined(CConversionRun& run, bool bDefault) {
         if (bDefault)
             pdf.WriteInfo(2, QString(), QString(), QString(), run.m_tFixedPdfDate);
         else
-            pdf.WriteInfo(2, run.m_strAuthor, run.m_strSubject, run.m_strTitle, run.m_tFixedPdfDate);
+            pdf.WriteInfo(2, run.m_strAuthor, run.m_strSubject, run.m_strTitle,
+                          run.m_tFixedPdfDate);
         pdf.WriteFont(3);
     } catch (const std::exception&) {
         FailCombinedFile(run, pdf);
@@ -360,10 +362,10 @@ int WriteCombined(CConversionRun& run, bool bDefault) {
             pdf.m_pageNumbers.append(QString::number(nPage));
             const int nImageWidth = image.GetImageWidth();
             const int nImageHeight = image.GetImageHeight();
-            const QString strMediaBox =
-                bDefault ? kDefaultMediaBox
-                         : CustomMediaBox(run, strWidthPoints, strHeightPoints, nImageWidth,
-                                          nImageHeight);
+            const QString strMediaBox = bDefault
+                                            ? kDefaultMediaBox
+                                            : CustomMediaBox(run, strWidthPoints, strHeightPoints,
+                                                             nImageWidth, nImageHeight);
             pdf.WritePage(nPage, 4, strMediaBox, 3, nPage + 2,
                           QString::number(nPage + 1) + QStringLiteral(" 0 R "));
 
@@ -427,6 +429,10 @@ int CConversionRun::WritePdfPerImageDefault(QString strImagePath, QString strBas
     return WritePdfForImage(*this, true, strImagePath, strBaseName, nRow);
 }
 
-int CConversionRun::WriteCombinedPdf() { return WriteCombined(*this, false); }
+int CConversionRun::WriteCombinedPdf() {
+    return WriteCombined(*this, false);
+}
 
-int CConversionRun::WriteCombinedPdfDefault() { return WriteCombined(*this, true); }
+int CConversionRun::WriteCombinedPdfDefault() {
+    return WriteCombined(*this, true);
+}

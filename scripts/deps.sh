@@ -10,7 +10,7 @@ build_pkgs=(
   libturbojpeg0-dev libjpeg62-turbo-dev
   fonts-dejavu-core
 )
-test_pkgs=(libgtest-dev qpdf poppler-utils tzdata)
+test_pkgs=(clang-format libgtest-dev qpdf poppler-utils tzdata)
 
 pkgs=("${build_pkgs[@]}")
 if [ "${1:-build}" = "test" ]; then

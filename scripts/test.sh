@@ -17,6 +17,10 @@ run_suite() {
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
 }
 
+echo "== Code format =="
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+echo "All sources follow .clang-format"
+
 echo "== Tests =="
 run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
 

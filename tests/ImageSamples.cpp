@@ -17,7 +17,8 @@ QImage Quarters(int width, int height, const QColor (&colours)[4], QImage::Forma
     if (format == QImage::Format_Indexed8) {
         // Qt's own conversion would fit the colours to a fixed palette.
         QImage img(width, height, QImage::Format_Indexed8);
-        img.setColorTable({colours[0].rgba(), colours[1].rgba(), colours[2].rgba(), colours[3].rgba()});
+        img.setColorTable(
+            {colours[0].rgba(), colours[1].rgba(), colours[2].rgba(), colours[3].rgba()});
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
                 img.setPixel(x, y, uint((y < height / 2 ? 0 : 2) + (x < width / 2 ? 0 : 1)));
@@ -34,7 +35,8 @@ QImage Quarters(int width, int height, const QColor (&colours)[4], QImage::Forma
 }
 
 QImage Quadrants(int width, int height, QImage::Format format) {
-    const QColor colours[4] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255), QColor(255, 255, 0)};
+    const QColor colours[4] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255),
+                               QColor(255, 255, 0)};
     return Quarters(width, height, colours, format);
 }
 
@@ -44,10 +46,12 @@ QByteArray Jpeg(const QImage& picture, int quality, bool progressive) {
     tjhandle tj = tjInitCompress();
     unsigned char* out = nullptr;
     unsigned long size = 0;
-    const int rc = tjCompress2(tj, src.constBits(), src.width(), int(src.bytesPerLine()), src.height(),
-                               grey ? TJPF_GRAY : TJPF_RGB, &out, &size, grey ? TJSAMP_GRAY : TJSAMP_444,
-                               quality, progressive ? TJFLAG_PROGRESSIVE : 0);
-    QByteArray bytes = rc == 0 ? QByteArray(reinterpret_cast<const char*>(out), qsizetype(size)) : QByteArray();
+    const int rc =
+        tjCompress2(tj, src.constBits(), src.width(), int(src.bytesPerLine()), src.height(),
+                    grey ? TJPF_GRAY : TJPF_RGB, &out, &size, grey ? TJSAMP_GRAY : TJSAMP_444,
+                    quality, progressive ? TJFLAG_PROGRESSIVE : 0);
+    QByteArray bytes =
+        rc == 0 ? QByteArray(reinterpret_cast<const char*>(out), qsizetype(size)) : QByteArray();
     tjFree(out);
     tjDestroy(tj);
     return bytes;
@@ -84,8 +88,8 @@ std::vector<unsigned char> InkPlanes(const QImage& rgb, bool inverted) {
 
 // Compresses with the plain libjpeg interface; prepare sets what differs.
 template <class Prepare>
-QByteArray LibJpeg(int width, int height, int components, J_COLOR_SPACE space, const unsigned char* pixels,
-                   Prepare prepare) {
+QByteArray LibJpeg(int width, int height, int components, J_COLOR_SPACE space,
+                   const unsigned char* pixels, Prepare prepare) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
     cinfo.err = jpeg_std_error(&jerr);
@@ -102,7 +106,8 @@ QByteArray LibJpeg(int width, int height, int components, J_COLOR_SPACE space, c
     prepare(cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<unsigned char*>(pixels + std::size_t(cinfo.next_scanline) * width * components);
+        JSAMPROW row = const_cast<unsigned char*>(pixels + std::size_t(cinfo.next_scanline) *
+                                                               width * components);
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -112,7 +117,7 @@ QByteArray LibJpeg(int width, int height, int components, J_COLOR_SPACE space, c
     return bytes;
 }
 
-}  // namespace
+} // namespace
 
 QByteArray CmykJpeg(const QImage& rgb888, bool adobe) {
     const std::vector<unsigned char> cmyk = InkPlanes(rgb888, adobe);
@@ -120,30 +125,33 @@ QByteArray CmykJpeg(const QImage& rgb888, bool adobe) {
         tjhandle tj = tjInitCompress();
         unsigned char* out = nullptr;
         unsigned long size = 0;
-        tjCompress2(tj, cmyk.data(), rgb888.width(), 0, rgb888.height(), TJPF_CMYK, &out, &size, TJSAMP_444,
-                    100, 0);
+        tjCompress2(tj, cmyk.data(), rgb888.width(), 0, rgb888.height(), TJPF_CMYK, &out, &size,
+                    TJSAMP_444, 100, 0);
         QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
         tjFree(out);
         tjDestroy(tj);
         return bytes;
     }
-    return LibJpeg(rgb888.width(), rgb888.height(), 4, JCS_CMYK, cmyk.data(), [](jpeg_compress_struct& c) {
-        jpeg_set_colorspace(&c, JCS_CMYK);
-        c.write_Adobe_marker = FALSE;
-        c.write_JFIF_header = FALSE;
-    });
+    return LibJpeg(rgb888.width(), rgb888.height(), 4, JCS_CMYK, cmyk.data(),
+                   [](jpeg_compress_struct& c) {
+                       jpeg_set_colorspace(&c, JCS_CMYK);
+                       c.write_Adobe_marker = FALSE;
+                       c.write_JFIF_header = FALSE;
+                   });
 }
 
 QByteArray ArithmeticJpeg(const QImage& rgb888) {
     const QImage src = rgb888.convertToFormat(QImage::Format_RGB888);
     std::vector<unsigned char> packed(std::size_t(src.width()) * src.height() * 3);
     for (int y = 0; y < src.height(); ++y)
-        std::copy_n(src.constScanLine(y), src.width() * 3, packed.data() + std::size_t(y) * src.width() * 3);
-    return LibJpeg(src.width(), src.height(), 3, JCS_RGB, packed.data(), [](jpeg_compress_struct& c) {
-        c.arith_code = TRUE;
-        for (int i = 0; i < c.num_components; ++i)
-            c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
-    });
+        std::copy_n(src.constScanLine(y), src.width() * 3,
+                    packed.data() + std::size_t(y) * src.width() * 3);
+    return LibJpeg(src.width(), src.height(), 3, JCS_RGB, packed.data(),
+                   [](jpeg_compress_struct& c) {
+                       c.arith_code = TRUE;
+                       for (int i = 0; i < c.num_components; ++i)
+                           c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
+                   });
 }
 
 QByteArray WithOrientation(const QByteArray& jpeg, int orientation, bool bigEndian) {
@@ -164,13 +172,13 @@ QByteArray WithOrientation(const QByteArray& jpeg, int orientation, bool bigEndi
     tiff.append(bigEndian ? "MM" : "II");
     put16(tiff, 42);
     put32(tiff, 8);
-    put16(tiff, 1);             // one entry
-    put16(tiff, 0x0112);        // Orientation
-    put16(tiff, 3);             // SHORT
-    put32(tiff, 1);             // one value
+    put16(tiff, 1);      // one entry
+    put16(tiff, 0x0112); // Orientation
+    put16(tiff, 3);      // SHORT
+    put32(tiff, 1);      // one value
     put16(tiff, unsigned(orientation));
-    put16(tiff, 0);             // padding of the value field
-    put32(tiff, 0);             // no next IFD
+    put16(tiff, 0); // padding of the value field
+    put32(tiff, 0); // no next IFD
 
     QByteArray segment("\xFF\xE1", 2);
     const int length = 2 + 6 + int(tiff.size());
@@ -191,7 +199,9 @@ QByteArray Encode(const QImage& picture, const char* format) {
 
 QByteArray Tiff(const QList<QImage>& pages, int orientation) {
     QByteArray out("II*\0\0\0\0\0", 8);
-    const auto put16 = [](QByteArray& b, unsigned v) { b.append(char(v & 0xFF)).append(char(v >> 8)); };
+    const auto put16 = [](QByteArray& b, unsigned v) {
+        b.append(char(v & 0xFF)).append(char(v >> 8));
+    };
     const auto put32 = [&](QByteArray& b, unsigned v) {
         put16(b, v & 0xFFFF);
         put16(b, v >> 16);
@@ -200,7 +210,7 @@ QByteArray Tiff(const QList<QImage>& pages, int orientation) {
         for (int i = 0; i < 4; ++i)
             b[at + i] = char((v >> (8 * i)) & 0xFF);
     };
-    qsizetype linkAt = 4;  // where the offset of the next IFD goes
+    qsizetype linkAt = 4; // where the offset of the next IFD goes
     for (const QImage& page : pages) {
         const QImage rgb = page.convertToFormat(QImage::Format_RGB888);
         const unsigned w = unsigned(rgb.width()), h = unsigned(rgb.height());
@@ -216,10 +226,13 @@ QByteArray Tiff(const QList<QImage>& pages, int orientation) {
         const unsigned ifdAt = unsigned(out.size());
         set32(out, linkAt, ifdAt);
 
-        struct Entry { unsigned tag, type, count, value; };
+        struct Entry {
+            unsigned tag, type, count, value;
+        };
         QList<Entry> entries = {
-            {256, 4, 1, w}, {257, 4, 1, h}, {258, 3, 3, bitsAt}, {259, 3, 1, 1}, {262, 3, 1, 2},
-            {273, 4, 1, dataAt}, {277, 3, 1, 3}, {278, 4, 1, h}, {279, 4, 1, w * h * 3}, {284, 3, 1, 1},
+            {256, 4, 1, w},         {257, 4, 1, h},      {258, 3, 3, bitsAt}, {259, 3, 1, 1},
+            {262, 3, 1, 2},         {273, 4, 1, dataAt}, {277, 3, 1, 3},      {278, 4, 1, h},
+            {279, 4, 1, w * h * 3}, {284, 3, 1, 1},
         };
         if (orientation > 0)
             entries.insert(6, Entry{274, 3, 1, unsigned(orientation)});
@@ -286,19 +299,19 @@ QByteArray Stored(const QByteArray& data) {
     return z;
 }
 
-}  // namespace
+} // namespace
 
 QByteArray GreyAlphaPng(const QImage& picture, int bitDepth) {
     const QImage src = picture.convertToFormat(QImage::Format_ARGB32);
     QByteArray rows;
     for (int y = 0; y < src.height(); ++y) {
-        rows.append('\0');  // no filter
+        rows.append('\0'); // no filter
         for (int x = 0; x < src.width(); ++x) {
             const QRgb c = src.pixel(x, y);
             for (int v : {qGray(c), qAlpha(c)}) {
                 rows.append(char(v));
                 if (bitDepth == 16)
-                    rows.append(char(v));  // v * 257
+                    rows.append(char(v)); // v * 257
             }
         }
     }
@@ -326,7 +339,7 @@ QByteArray Ico(const QList<QImage>& pictures, int pngFrom) {
         bodies.append(png ? Encode(picture.convertToFormat(QImage::Format_ARGB32), "png")
                           : single.mid(qsizetype(at)));
         if (picture.width() >= 256) {
-            entries.last()[0] = '\0';  // 0 stands for 256
+            entries.last()[0] = '\0'; // 0 stands for 256
             entries.last()[1] = '\0';
         }
     }
@@ -349,4 +362,4 @@ QByteArray Ico(const QList<QImage>& pictures, int pngFrom) {
     return out;
 }
 
-}  // namespace samples
+} // namespace samples

@@ -38,4 +38,4 @@ QByteArray GreyAlphaPng(const QImage& picture, int bitDepth);
 // least that wide are stored as PNG data, as newer icons do.
 QByteArray Ico(const QList<QImage>& pictures, int pngFrom = 0);
 
-}  // namespace samples
+} // namespace samples

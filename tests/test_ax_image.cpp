@@ -21,15 +21,16 @@ struct Rgb {
     int r, g, b;
 };
 
-constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kYellow{255, 255, 0}, kWhite{255, 255, 255};
+constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kYellow{255, 255, 0},
+    kWhite{255, 255, 255};
 
 // A saved JPEG file as read back.
 struct Saved {
     int width = 0;
     int height = 0;
     int components = 0;
-    bool baseline = false;   // a SOF0 frame and no other
-    std::vector<unsigned char> pixels;  // grey or RGB
+    bool baseline = false;             // a SOF0 frame and no other
+    std::vector<unsigned char> pixels; // grey or RGB
 
     Rgb At(int x, int y) const {
         const unsigned char* p = &pixels[(std::size_t(y) * width + x) * components];
@@ -38,8 +39,8 @@ struct Saved {
     // The colours at the middle of the four quarters: top left, top right,
     // bottom left, bottom right.
     std::array<Rgb, 4> Quarters() const {
-        return {At(width / 4, height / 4), At(3 * width / 4, height / 4), At(width / 4, 3 * height / 4),
-                At(3 * width / 4, 3 * height / 4)};
+        return {At(width / 4, height / 4), At(3 * width / 4, height / 4),
+                At(width / 4, 3 * height / 4), At(3 * width / 4, 3 * height / 4)};
     }
 };
 
@@ -64,12 +65,12 @@ Saved ReadSaved(const QString& path) {
     const auto* data = reinterpret_cast<const unsigned char*>(jpeg.constData());
     tjhandle tj = tjInitDecompress();
     int subsamp = 0, colorspace = 0;
-    if (tjDecompressHeader3(tj, data, static_cast<unsigned long>(jpeg.size()), &s.width, &s.height, &subsamp,
-                            &colorspace) == 0) {
+    if (tjDecompressHeader3(tj, data, static_cast<unsigned long>(jpeg.size()), &s.width, &s.height,
+                            &subsamp, &colorspace) == 0) {
         s.components = colorspace == TJCS_GRAY ? 1 : 3;
         s.pixels.resize(std::size_t(s.width) * s.height * s.components);
-        tjDecompress2(tj, data, static_cast<unsigned long>(jpeg.size()), s.pixels.data(), s.width, 0, s.height,
-                      s.components == 1 ? TJPF_GRAY : TJPF_RGB, 0);
+        tjDecompress2(tj, data, static_cast<unsigned long>(jpeg.size()), s.pixels.data(), s.width,
+                      0, s.height, s.components == 1 ? TJPF_GRAY : TJPF_RGB, 0);
     }
     tjDestroy(tj);
     s.baseline = FrameMarkers(jpeg) == std::vector<int>{0xC0};
@@ -80,8 +81,9 @@ Saved ReadSaved(const QString& path) {
 // JPEG of the reported size, grey exactly when the depth is 8.
 Saved SaveAndCheck(CAxImage& engine, const TempFolder& dir) {
     const QString path = dir.File(QStringLiteral("out.jpeg"));
-    engine.SetJpegQuality(100);  // full colour resolution, so that colours can be compared
-    EXPECT_NE(engine.SaveImage(path, engine.GetFormatCode(QStringLiteral("jpeg"))), 0) << engine.GetErrorText().toStdString();
+    engine.SetJpegQuality(100); // full colour resolution, so that colours can be compared
+    EXPECT_NE(engine.SaveImage(path, engine.GetFormatCode(QStringLiteral("jpeg"))), 0)
+        << engine.GetErrorText().toStdString();
     const Saved saved = ReadSaved(path);
     EXPECT_TRUE(saved.baseline);
     EXPECT_EQ(saved.width, engine.GetImageWidth());
@@ -99,7 +101,9 @@ void ExpectColours(const std::array<Rgb, 4>& got, const std::array<Rgb, 4>& want
     }
 }
 
-Rgb Grey(int v) { return {v, v, v}; }
+Rgb Grey(int v) {
+    return {v, v, v};
+}
 
 const std::array<Rgb, 4> kQuadrants = {kRed, kGreen, kBlue, kYellow};
 
@@ -107,7 +111,7 @@ int Load(CAxImage& engine, const QString& path) {
     return engine.LoadImage(path, engine.GetFormatCode(QStringLiteral("jpeg")));
 }
 
-}  // namespace
+} // namespace
 
 // Every kind of file the list accepts, read with the JPEG code whatever its
 // type: size, reported depth and colours of what is saved.
@@ -118,8 +122,8 @@ TEST(AxImageLoad, ReadsEveryKindWithItsDepthAndColours) {
     const QColor greyQuarters[4] = {QColor(0, 0, 0), QColor(64, 64, 64), QColor(160, 160, 160),
                                     QColor(255, 255, 255)};
     const std::array<Rgb, 4> greys = {Grey(0), Grey(64), Grey(160), Grey(255)};
-    const QColor greyAlphaQuarters[4] = {QColor(0, 0, 0, 0), QColor(64, 64, 64, 128), QColor(160, 160, 160),
-                                         QColor(255, 255, 255)};
+    const QColor greyAlphaQuarters[4] = {QColor(0, 0, 0, 0), QColor(64, 64, 64, 128),
+                                         QColor(160, 160, 160), QColor(255, 255, 255)};
 
     QImage greyPalette = samples::Quarters(32, 16, greyQuarters, QImage::Format_Indexed8);
     QImage colourPalette = Quadrants(32, 16, QImage::Format_Indexed8);
@@ -127,7 +131,7 @@ TEST(AxImageLoad, ReadsEveryKindWithItsDepthAndColours) {
     mono.fill(0);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 16; ++x)
-            mono.setPixel(x, y, 1);  // top left quarter white
+            mono.setPixel(x, y, 1); // top left quarter white
     mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
     QImage blueYellow = mono;
     blueYellow.setColorTable({qRgb(0, 0, 255), qRgb(255, 255, 0)});
@@ -142,56 +146,96 @@ TEST(AxImageLoad, ReadsEveryKindWithItsDepthAndColours) {
     };
     const Case cases[] = {
         {"colour jpeg", samples::Jpeg(Quadrants(32, 16)), 24, 32, 16, kQuadrants, 6},
-        {"grey jpeg", samples::Jpeg(samples::Quarters(32, 16, greyQuarters, QImage::Format_Grayscale8)), 8, 32, 16,
-         greys, 3},
-        {"progressive jpeg", samples::Jpeg(Quadrants(32, 16), 100, true), 24, 32, 16, kQuadrants, 6},
+        {"grey jpeg",
+         samples::Jpeg(samples::Quarters(32, 16, greyQuarters, QImage::Format_Grayscale8)), 8, 32,
+         16, greys, 3},
+        {"progressive jpeg", samples::Jpeg(Quadrants(32, 16), 100, true), 24, 32, 16, kQuadrants,
+         6},
         {"arithmetic jpeg", samples::ArithmeticJpeg(Quadrants(32, 16)), 24, 32, 16, kQuadrants, 6},
         {"adobe cmyk jpeg", samples::CmykJpeg(Quadrants(32, 16), true), 32, 32, 16, kQuadrants, 8},
         {"plain cmyk jpeg", samples::CmykJpeg(Quadrants(32, 16), false), 32, 32, 16, kQuadrants, 8},
         {"png rgb", samples::Encode(Quadrants(32, 16), "png"), 24, 32, 16, kQuadrants, 6},
         {"png alpha onto white",
          samples::Encode(samples::Quarters(32, 16, alphaQuarters), "png"),
-         32, 32, 16, {kWhite, Rgb{255, 127, 127}, kBlue, kYellow}, 6},
+         32,
+         32,
+         16,
+         {kWhite, Rgb{255, 127, 127}, kBlue, kYellow},
+         6},
         {"png 16-bit grey",
-         samples::Encode(samples::Quarters(32, 16, greyQuarters, QImage::Format_Grayscale16), "png"), 8, 32, 16,
-         greys, 3},
-        {"png 16-bit rgb", samples::Encode(Quadrants(32, 16, QImage::Format_RGBX64), "png"), 24, 32, 16,
-         kQuadrants, 6},
+         samples::Encode(samples::Quarters(32, 16, greyQuarters, QImage::Format_Grayscale16),
+                         "png"),
+         8, 32, 16, greys, 3},
+        {"png 16-bit rgb", samples::Encode(Quadrants(32, 16, QImage::Format_RGBX64), "png"), 24, 32,
+         16, kQuadrants, 6},
         {"png 16-bit rgba onto white",
-         samples::Encode(samples::Quarters(32, 16, alphaQuarters, QImage::Format_RGBA64), "png"), 24, 32, 16,
-         {kWhite, Rgb{255, 127, 127}, kBlue, kYellow}, 6},
-        {"png grey with alpha", samples::GreyAlphaPng(samples::Quarters(32, 16, greyAlphaQuarters), 8), 8, 32,
-         16, {kWhite, Grey(160), Grey(160), Grey(255)}, 3},
-        {"png 16-bit grey with alpha", samples::GreyAlphaPng(samples::Quarters(32, 16, greyAlphaQuarters), 16), 8,
-         32, 16, {kWhite, Grey(160), Grey(160), Grey(255)}, 3},
+         samples::Encode(samples::Quarters(32, 16, alphaQuarters, QImage::Format_RGBA64), "png"),
+         24,
+         32,
+         16,
+         {kWhite, Rgb{255, 127, 127}, kBlue, kYellow},
+         6},
+        {"png grey with alpha",
+         samples::GreyAlphaPng(samples::Quarters(32, 16, greyAlphaQuarters), 8),
+         8,
+         32,
+         16,
+         {kWhite, Grey(160), Grey(160), Grey(255)},
+         3},
+        {"png 16-bit grey with alpha",
+         samples::GreyAlphaPng(samples::Quarters(32, 16, greyAlphaQuarters), 16),
+         8,
+         32,
+         16,
+         {kWhite, Grey(160), Grey(160), Grey(255)},
+         3},
         {"png grey palette", samples::Encode(greyPalette, "png"), 8, 32, 16, greys, 3},
         {"png palette with transparency",
-         samples::Encode(samples::Quarters(32, 16, greyAlphaQuarters, QImage::Format_Indexed8), "png"), 8, 32, 16,
-         {kWhite, Grey(160), Grey(160), Grey(255)}, 3},
+         samples::Encode(samples::Quarters(32, 16, greyAlphaQuarters, QImage::Format_Indexed8),
+                         "png"),
+         8,
+         32,
+         16,
+         {kWhite, Grey(160), Grey(160), Grey(255)},
+         3},
         {"png colour palette", samples::Encode(colourPalette, "png"), 4, 32, 16, kQuadrants, 6},
         {"bmp rgb", samples::Encode(Quadrants(32, 16), "bmp"), 24, 32, 16, kQuadrants, 6},
-        {"bmp black and white", samples::Encode(mono, "bmp"), 8, 32, 16,
-         {kWhite, Grey(0), Grey(0), Grey(0)}, 3},
-        {"bmp two colours", samples::Encode(blueYellow, "bmp"), 1, 32, 16, {kYellow, kBlue, kBlue, kBlue}, 6},
+        {"bmp black and white",
+         samples::Encode(mono, "bmp"),
+         8,
+         32,
+         16,
+         {kWhite, Grey(0), Grey(0), Grey(0)},
+         3},
+        {"bmp two colours",
+         samples::Encode(blueYellow, "bmp"),
+         1,
+         32,
+         16,
+         {kYellow, kBlue, kBlue, kBlue},
+         6},
         {"bmp grey palette", samples::Encode(greyPalette, "bmp"), 8, 32, 16, greys, 3},
         {"tiff rgb", samples::Encode(Quadrants(32, 16), "tiff"), 24, 32, 16, kQuadrants, 6},
         {"tiff 16-bit grey",
-         samples::Encode(samples::Quarters(32, 16, greyQuarters, QImage::Format_Grayscale16), "tiff"), 8, 32, 16,
-         greys, 3},
+         samples::Encode(samples::Quarters(32, 16, greyQuarters, QImage::Format_Grayscale16),
+                         "tiff"),
+         8, 32, 16, greys, 3},
         {"two-page tiff gives the first",
-         samples::Tiff({Quadrants(32, 16), QImage(48, 48, QImage::Format_RGB888)}), 24, 32, 16, kQuadrants, 6},
-        {"icon gives its largest picture",
-         samples::Ico({Quadrants(16, 16), Quadrants(48, 48), Quadrants(32, 32)}), 32, 48,
-         48, kQuadrants, 6},
-        {"icon with a PNG picture", samples::Ico({Quadrants(32, 32), Quadrants(256, 256)}, 256), 32, 256, 256,
+         samples::Tiff({Quadrants(32, 16), QImage(48, 48, QImage::Format_RGB888)}), 24, 32, 16,
          kQuadrants, 6},
+        {"icon gives its largest picture",
+         samples::Ico({Quadrants(16, 16), Quadrants(48, 48), Quadrants(32, 32)}), 32, 48, 48,
+         kQuadrants, 6},
+        {"icon with a PNG picture", samples::Ico({Quadrants(32, 32), Quadrants(256, 256)}, 256), 32,
+         256, 256, kQuadrants, 6},
     };
     TempFolder dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_FALSE(c.bytes.isEmpty());
         CAxImage engine;
-        ASSERT_NE(Load(engine, dir.Write(QStringLiteral("in.img"), c.bytes)), 0) << engine.GetErrorText().toStdString();
+        ASSERT_NE(Load(engine, dir.Write(QStringLiteral("in.img"), c.bytes)), 0)
+            << engine.GetErrorText().toStdString();
         EXPECT_EQ(engine.GetBitsPerPixel(), c.bitsPerPixel);
         EXPECT_EQ(engine.GetImageWidth(), c.width);
         EXPECT_EQ(engine.GetImageHeight(), c.height);
@@ -219,7 +263,8 @@ TEST(AxImageLoad, AppliesTheOrientationTag) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "tag " << c.tag << (c.bigEndian ? " MM" : " II"));
         CAxImage engine;
-        ASSERT_NE(Load(engine, dir.Write(QStringLiteral("in.jpg"), samples::WithOrientation(plain, c.tag, c.bigEndian))),
+        ASSERT_NE(Load(engine, dir.Write(QStringLiteral("in.jpg"),
+                                         samples::WithOrientation(plain, c.tag, c.bigEndian))),
                   0);
         const bool turned = c.tag >= 5 && c.tag <= 8;
         EXPECT_EQ(engine.GetImageWidth(), turned ? 16 : 32);
@@ -232,30 +277,36 @@ TEST(AxImageLoad, AppliesTheOrientationTag) {
 
     // A TIFF's own orientation tag is honoured too (a quarter turn clockwise).
     CAxImage engine;
-    ASSERT_NE(Load(engine, dir.Write(QStringLiteral("in.tif"), samples::Tiff({samples::Quadrants(32, 16)}, 6))), 0);
+    ASSERT_NE(Load(engine, dir.Write(QStringLiteral("in.tif"),
+                                     samples::Tiff({samples::Quadrants(32, 16)}, 6))),
+              0);
     EXPECT_EQ(engine.GetImageWidth(), 16);
     ExpectColours(SaveAndCheck(engine, dir).Quarters(), {kBlue, kRed, kYellow, kGreen}, 6, "tiff");
 }
 
 // A quarter turn clockwise, whatever memory layout the image came in.
 TEST(AxImageRotate, TurnsAQuarterClockwise) {
-    const QColor alphaQuarters[4] = {QColor(255, 0, 0, 255), QColor(0, 255, 0, 255), QColor(0, 0, 255, 255),
-                                     QColor(255, 255, 0, 128)};
+    const QColor alphaQuarters[4] = {QColor(255, 0, 0, 255), QColor(0, 255, 0, 255),
+                                     QColor(0, 0, 255, 255), QColor(255, 255, 0, 128)};
     const QColor greyQuarters[4] = {QColor(0, 0, 0), QColor(64, 64, 64), QColor(160, 160, 160),
                                     QColor(255, 255, 255)};
     struct Case {
         const char* name;
         QByteArray bytes;
-        std::array<Rgb, 4> quarters;  // as loaded
+        std::array<Rgb, 4> quarters; // as loaded
     };
     const Case cases[] = {
         {"jpeg", samples::Jpeg(samples::Quadrants(32, 16)), kQuadrants},
-        {"grey jpeg", samples::Jpeg(samples::Quarters(32, 16, greyQuarters, QImage::Format_Grayscale8)),
+        {"grey jpeg",
+         samples::Jpeg(samples::Quarters(32, 16, greyQuarters, QImage::Format_Grayscale8)),
          {Grey(0), Grey(64), Grey(160), Grey(255)}},
-        {"png with alpha", samples::Encode(samples::Quarters(32, 16, alphaQuarters), "png"),
+        {"png with alpha",
+         samples::Encode(samples::Quarters(32, 16, alphaQuarters), "png"),
          {kRed, kGreen, kBlue, Rgb{255, 255, 127}}},
-        {"16-bit png", samples::Encode(samples::Quadrants(32, 16, QImage::Format_RGBX64), "png"), kQuadrants},
-        {"palette bmp", samples::Encode(samples::Quadrants(32, 16, QImage::Format_Indexed8), "bmp"), kQuadrants},
+        {"16-bit png", samples::Encode(samples::Quadrants(32, 16, QImage::Format_RGBX64), "png"),
+         kQuadrants},
+        {"palette bmp", samples::Encode(samples::Quadrants(32, 16, QImage::Format_Indexed8), "bmp"),
+         kQuadrants},
     };
     TempFolder dir;
     for (const Case& c : cases) {
@@ -293,7 +344,7 @@ TEST(AxImageLoad, RefusesBrokenFilesAndKeepsTheCurrentImage) {
 
     struct Case {
         const char* name;
-        QByteArray bytes;  // null: no file at all
+        QByteArray bytes; // null: no file at all
     };
     const Case cases[] = {
         {"missing file", QByteArray()},
@@ -309,7 +360,8 @@ TEST(AxImageLoad, RefusesBrokenFilesAndKeepsTheCurrentImage) {
         {"icon cut", ico.left(30)},
     };
     TempFolder dir;
-    const QString good = dir.Write(QStringLiteral("good.png"), samples::Encode(samples::Quadrants(32, 16), "png"));
+    const QString good =
+        dir.Write(QStringLiteral("good.png"), samples::Encode(samples::Quadrants(32, 16), "png"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CAxImage engine;
@@ -359,7 +411,7 @@ QByteArray ClaimPngSize(QByteArray png, int width, int height) {
     return png;
 }
 
-}  // namespace
+} // namespace
 
 // Beyond the bound a file is refused by its header, before any pixel memory
 // is taken; within it, images beyond Qt's default 128 MB limit load.
@@ -368,12 +420,14 @@ TEST(AxImageLoad, BoundsTheImageSize) {
     CAxImage engine;
     const QByteArray jpeg = samples::Jpeg(samples::Quadrants(32, 16));
     const QByteArray png = samples::Encode(samples::Quadrants(32, 16), "png");
-    for (const QByteArray& bytes : {ClaimJpegSize(jpeg, 30000, 30000), ClaimPngSize(png, 25000, 20000)}) {
+    for (const QByteArray& bytes :
+         {ClaimJpegSize(jpeg, 30000, 30000), ClaimPngSize(png, 25000, 20000)}) {
         EXPECT_EQ(Load(engine, dir.Write(QStringLiteral("big"), bytes)), 0);
-        EXPECT_TRUE(engine.GetErrorText().contains(QStringLiteral("too large"))) << engine.GetErrorText().toStdString();
+        EXPECT_TRUE(engine.GetErrorText().contains(QStringLiteral("too large")))
+            << engine.GetErrorText().toStdString();
     }
 
-    QImage big(12000, 12000, QImage::Format_Grayscale8);  // 144 MB of pixels
+    QImage big(12000, 12000, QImage::Format_Grayscale8); // 144 MB of pixels
     big.fill(200);
     const QString path = dir.Write(QStringLiteral("big.png"), samples::Encode(big, "png"));
     big = QImage();
@@ -386,8 +440,10 @@ TEST(AxImageLoad, BoundsTheImageSize) {
 TEST(AxImageLoad, ReadsByContentNotByNameOrCode) {
     TempFolder dir;
     CAxImage engine;
-    const QString pngAsJpg = dir.Write(QStringLiteral("photo.jpg"), samples::Encode(samples::Quadrants(32, 16), "png"));
-    const QString jpgAsBmp = dir.Write(QStringLiteral("scan.bmp"), samples::Jpeg(samples::Quadrants(16, 8)));
+    const QString pngAsJpg =
+        dir.Write(QStringLiteral("photo.jpg"), samples::Encode(samples::Quadrants(32, 16), "png"));
+    const QString jpgAsBmp =
+        dir.Write(QStringLiteral("scan.bmp"), samples::Jpeg(samples::Quadrants(16, 8)));
     EXPECT_NE(engine.LoadImage(pngAsJpg, engine.GetFormatCode(QStringLiteral("png"))), 0);
     EXPECT_EQ(engine.GetImageWidth(), 32);
     EXPECT_NE(engine.LoadImage(jpgAsBmp, 12345), 0);
@@ -421,7 +477,7 @@ TEST(AxImageSave, FormatCodesQualityAndFailures) {
 
     // The same quality gives the same bytes: the start value, and values
     // outside 1..100 clamped to the nearest end.
-    const auto at = [&](int quality) {  // -1: the start value
+    const auto at = [&](int quality) { // -1: the start value
         CAxImage fresh;
         Load(fresh, dir.File(QStringLiteral("in.png")));
         if (quality != -1)
@@ -440,7 +496,8 @@ TEST(AxImageSave, FormatCodesQualityAndFailures) {
 // The engine is used from the conversion worker, with no GUI application.
 TEST(AxImageLoad, WorksOnAnotherThread) {
     TempFolder dir;
-    const QString in = dir.Write(QStringLiteral("in.tif"), samples::Encode(samples::Quadrants(32, 16), "tiff"));
+    const QString in =
+        dir.Write(QStringLiteral("in.tif"), samples::Encode(samples::Quadrants(32, 16), "tiff"));
     const QString out = dir.File(QStringLiteral("out.jpeg"));
     int loaded = 0, saved = 0;
     std::thread worker([&] {
@@ -486,11 +543,12 @@ QImage DecodeJpeg(const QByteArray& jpeg) {
     const auto* data = reinterpret_cast<const unsigned char*>(jpeg.constData());
     tjhandle tj = tjInitDecompress();
     int width = 0, height = 0, subsamp = 0, colorspace = 0;
-    tjDecompressHeader3(tj, data, static_cast<unsigned long>(jpeg.size()), &width, &height, &subsamp, &colorspace);
+    tjDecompressHeader3(tj, data, static_cast<unsigned long>(jpeg.size()), &width, &height,
+                        &subsamp, &colorspace);
     const bool grey = colorspace == TJCS_GRAY;
     QImage img(width, height, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
-    tjDecompress2(tj, data, static_cast<unsigned long>(jpeg.size()), img.bits(), width, int(img.bytesPerLine()),
-                  height, grey ? TJPF_GRAY : TJPF_RGB, 0);
+    tjDecompress2(tj, data, static_cast<unsigned long>(jpeg.size()), img.bits(), width,
+                  int(img.bytesPerLine()), height, grey ? TJPF_GRAY : TJPF_RGB, 0);
     tjDestroy(tj);
     return img;
 }
@@ -517,7 +575,8 @@ QByteArray ReferenceSave(QImage img, int turns, int quality) {
 
 // Loads, turns a quarter `turns` times and saves at the quality; the saved
 // bytes, or nothing when the load failed.
-QByteArray LoadTurnSave(CAxImage& engine, const TempFolder& dir, const QString& in, int turns, int quality) {
+QByteArray LoadTurnSave(CAxImage& engine, const TempFolder& dir, const QString& in, int turns,
+                        int quality) {
     if (Load(engine, in) == 0)
         return QByteArray();
     for (int i = 0; i < turns; ++i)
@@ -529,26 +588,26 @@ QByteArray LoadTurnSave(CAxImage& engine, const TempFolder& dir, const QString& 
     return ReadAll(out);
 }
 
-}  // namespace
+} // namespace
 
 // Turns are made while encoding, strip by strip; the file must be byte for
 // byte what turning the whole image first and encoding it in one call gives,
 // for each chroma sampling and transform the quality selects, grey and
 // colour, turns noted in the file and asked for, and Qt's 32-bit pixels.
 TEST(AxImageSave, TurnedWhileEncodingAsIfTurnedFirst) {
-    const QImage noise = Noise(130, 67);  // turned: 130 rows, three strips, partial tiles
+    const QImage noise = Noise(130, 67); // turned: 130 rows, three strips, partial tiles
     const QByteArray colour = samples::Jpeg(noise, 90);
     const QByteArray grey = samples::Jpeg(noise.convertToFormat(QImage::Format_Grayscale8), 90);
     const QByteArray png = samples::Encode(noise, "png");
     QImage pngPixels;
     ASSERT_TRUE(pngPixels.loadFromData(png, "png"));
-    ASSERT_EQ(pngPixels.format(), QImage::Format_RGB32);  // Qt's B, G, R, x bytes
+    ASSERT_EQ(pngPixels.format(), QImage::Format_RGB32); // Qt's B, G, R, x bytes
 
     struct Case {
         const char* name;
         QByteArray file;
         QImage decoded;
-        int exifTurns;  // 0 or 1 (orientation 6)
+        int exifTurns; // 0 or 1 (orientation 6)
         int turns;
         int quality;
     };
@@ -568,7 +627,8 @@ TEST(AxImageSave, TurnedWhileEncodingAsIfTurnedFirst) {
         SCOPED_TRACE(c.name);
         const QByteArray file = c.exifTurns ? samples::WithOrientation(c.file, 6, false) : c.file;
         CAxImage engine;
-        const QByteArray saved = LoadTurnSave(engine, dir, dir.Write(QStringLiteral("in"), file), c.turns, c.quality);
+        const QByteArray saved =
+            LoadTurnSave(engine, dir, dir.Write(QStringLiteral("in"), file), c.turns, c.quality);
         ASSERT_FALSE(saved.isEmpty());
         EXPECT_TRUE(saved == ReferenceSave(c.decoded, c.exifTurns + c.turns, c.quality));
     }
@@ -615,7 +675,9 @@ TEST(AxImageLoad, ARunOfImagesSavesAsFreshEngines) {
         } else {
             EXPECT_TRUE(got.isEmpty());
             engine.SetJpegQuality(75);
-            ASSERT_NE(engine.SaveImage(dir.File(QStringLiteral("kept.jpeg")), engine.GetFormatCode("jpeg")), 0);
+            ASSERT_NE(engine.SaveImage(dir.File(QStringLiteral("kept.jpeg")),
+                                       engine.GetFormatCode("jpeg")),
+                      0);
             EXPECT_TRUE(ReadAll(dir.File(QStringLiteral("kept.jpeg"))) == current);
         }
     }

@@ -87,7 +87,8 @@ struct SettingsCase {
 TEST(ConvertCommand, WritesWhatTheSettingsPageWritesInEachState) {
     const QString dir = QDir::tempPath();
     const std::vector<SettingsCase> cases = {
-        {"starting state", {},
+        {"starting state",
+         {},
          [](CSettingsHolder& s) {
              StartingTail(s);
              s.SetLayoutMode(1);
@@ -99,7 +100,8 @@ TEST(ConvertCommand, WritesWhatTheSettingsPageWritesInEachState) {
              s.SetUseDefault(true);
              s.SetIndividualPdf(true);
          }},
-        {"use default, one file", {"--default", "--single"},
+        {"use default, one file",
+         {"--default", "--single"},
          [](CSettingsHolder& s) {
              s.SetUseDefault(true);
              s.SetIndividualPdf(false);
@@ -122,7 +124,8 @@ TEST(ConvertCommand, WritesWhatTheSettingsPageWritesInEachState) {
              s.SetHorzPos(1);
              s.SetIndividualPdf(false);
          }},
-        {"stretch keeps the page's 100 when not given", {"--layout", "stretch"},
+        {"stretch keeps the page's 100 when not given",
+         {"--layout", "stretch"},
          [](CSettingsHolder& s) {
              StartingTail(s);
              s.SetLayoutMode(2);
@@ -168,8 +171,8 @@ TEST(ConvertCommand, WritesWhatTheSettingsPageWritesInEachState) {
     for (const SettingsCase& c : cases) {
         SCOPED_TRACE(c.name);
         ConvertCommand cmd;
-        const QStringList args =
-            QStringList{QStringLiteral("--out"), dir} + c.options + QStringList{QStringLiteral("a.png")};
+        const QStringList args = QStringList{QStringLiteral("--out"), dir} + c.options +
+                                 QStringList{QStringLiteral("a.png")};
         ASSERT_EQ(ParseConvertCommand(args, &cmd), QString());
         CSettingsHolder got, want;
         FillWithMarkers(got);

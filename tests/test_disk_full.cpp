@@ -23,7 +23,7 @@ std::function<void()> FileSizeLimit(rlim_t bytes) {
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
         sigaction(SIGXFSZ, &ignore, nullptr);
-        const struct rlimit limit {bytes, bytes};
+        const struct rlimit limit { bytes, bytes };
         setrlimit(RLIMIT_FSIZE, &limit);
     };
 }
@@ -71,9 +71,11 @@ TEST(DiskFull, PerImageFileFullWhileTheJpegIsCopied) {
     // last part of the copied data.
     const qsizetype limit = streams[0].length + streams[0].dataOffset / 2;
 
-    const ToolRun run = RunConvert({"--out", cut, image}, FileSizeLimit(static_cast<rlim_t>(limit)));
+    const ToolRun run =
+        RunConvert({"--out", cut, image}, FileSizeLimit(static_cast<rlim_t>(limit)));
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(run.rows, (QList<QStringList>{Row(image, "noise.pdf", "Unable to Convert", "Low Disk Space")}));
+    EXPECT_EQ(run.rows,
+              (QList<QStringList>{Row(image, "noise.pdf", "Unable to Convert", "Low Disk Space")}));
     // The temporary JPEG is gone; the PDF stays as far as it got.
     EXPECT_EQ(FilesIn(cut), QStringList{"noise.pdf"});
     const QByteArray truncated = ReadAll(cut + QStringLiteral("/noise.pdf"));
@@ -105,19 +107,22 @@ TEST(DiskFull, OnePdfForAllClaimsNoImageOnceTheFileCannotBeFinished) {
     };
     const std::vector<Case> cases = {
         {"full in the finishing part", whole.size() - 40, {failed, failed, failed}},
-        {"full in the second image", streams[1].dataOffset + streams[1].length / 2,
+        {"full in the second image",
+         streams[1].dataOffset + streams[1].length / 2,
          {failed, failed, {"Pending", ""}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString cut = tmp.File(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-')));
+        const QString cut =
+            tmp.File(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-')));
         QDir().mkpath(cut);
         const ToolRun run = RunConvert(QStringList{"--out", cut, "--single"} + images,
                                        FileSizeLimit(static_cast<rlim_t>(c.limit)));
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         ASSERT_EQ(run.rows.size(), 3);
         for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(run.rows[k], Row(images[k], "Zephyra.pdf", c.results[k][0], c.results[k][1])) << k;
+            EXPECT_EQ(run.rows[k], Row(images[k], "Zephyra.pdf", c.results[k][0], c.results[k][1]))
+                << k;
         EXPECT_EQ(FilesIn(cut), QStringList{"Zephyra.pdf"}) << "no temporary JPEG left";
         EXPECT_LE(QFileInfo(cut + QStringLiteral("/Zephyra.pdf")).size(), c.limit);
     }

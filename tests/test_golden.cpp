@@ -52,7 +52,8 @@ TEST(Golden, OnePdfPerImageMatchesTheKeptFileByteForByte) {
     run.m_pListResult = &list;
     run.m_tFixedPdfDate = std::time_t{1715572805}; // 2024-05-13 04:00:05 UTC
     RunConversionRows(run);
-    ASSERT_EQ(list.GetItemText(0, 2), QStringLiteral("Complete")) << list.GetItemText(0, 3).toStdString();
+    ASSERT_EQ(list.GetItemText(0, 2), QStringLiteral("Complete"))
+        << list.GetItemText(0, 3).toStdString();
 
     const QString pdf = tmp.File(QStringLiteral("golden-fixture.pdf"));
     const QByteArray written = ReadAll(pdf);

@@ -11,10 +11,10 @@ namespace {
 // The page-size list's inch texts. Their point texts are checked against
 // inches x 72 computed here in whole hundredths, written without trailing
 // zeros, so a mistyped row in the table under test shows up.
-const char* const kListInches[] = {"3.87", "3.94", "4.12", "4.13",  "4.33",  "5.83",  "6.38",
-                                   "6.93", "7.17", "7.25", "7.5",   "7.75",  "7.87",  "8.27",
-                                   "8.5",  "8.66", "9.02", "9.5",   "9.84",  "10.12", "10.5",
-                                   "10.75", "11",  "11.69", "13",   "14"};
+const char* const kListInches[] = {"3.87",  "3.94", "4.12",  "4.13", "4.33", "5.83",  "6.38",
+                                   "6.93",  "7.17", "7.25",  "7.5",  "7.75", "7.87",  "8.27",
+                                   "8.5",   "8.66", "9.02",  "9.5",  "9.84", "10.12", "10.5",
+                                   "10.75", "11",   "11.69", "13",   "14"};
 
 QString TimesSeventyTwo(const QString& inches) {
     const QStringList parts = inches.split(u'.');
@@ -36,7 +36,8 @@ QString TimesSeventyTwo(const QString& inches) {
 
 TEST(InchesToPoints, EveryListSizeMapsToSeventyTwoPointsPerInch) {
     for (const char* inches : kListInches)
-        EXPECT_EQ(InchesToPoints(QString::fromLatin1(inches)), TimesSeventyTwo(QString::fromLatin1(inches)))
+        EXPECT_EQ(InchesToPoints(QString::fromLatin1(inches)),
+                  TimesSeventyTwo(QString::fromLatin1(inches)))
             << inches;
     EXPECT_EQ(InchesToPoints(QStringLiteral("8.27")), QStringLiteral("595.44"));
     EXPECT_EQ(InchesToPoints(QStringLiteral("14")), QStringLiteral("1008"));
@@ -44,7 +45,8 @@ TEST(InchesToPoints, EveryListSizeMapsToSeventyTwoPointsPerInch) {
 
 TEST(InchesToPoints, OtherTextsPassUnchanged) {
     for (const char* text : {"595.44", "841.68", "8.50", " 8.5", "8.5 ", "", "A4", "11.690"})
-        EXPECT_EQ(InchesToPoints(QString::fromLatin1(text)), QString::fromLatin1(text)) << '"' << text << '"';
+        EXPECT_EQ(InchesToPoints(QString::fromLatin1(text)), QString::fromLatin1(text))
+            << '"' << text << '"';
 }
 
 TEST(WholePoints, ReadsLeadingIntegerLikeTheCRuntime) {
@@ -52,11 +54,23 @@ TEST(WholePoints, ReadsLeadingIntegerLikeTheCRuntime) {
         const char* text;
         int value;
     } cases[] = {
-        {"595.44", 595},          {"841.68", 841},         {"1008", 1008},  {"  12abc", 12},
-        {"\t\n 5", 5},            {"-3", -3},              {"+7", 7},       {"abc", 0},
-        {"", 0},                  {"- 5", 0},              {"1e3", 1},      {".5", 0},
-        {"2147483647", INT_MAX},  {"2147483648", INT_MAX}, {"99999999999999999999", INT_MAX},
-        {"-2147483648", INT_MIN}, {"-99999999999", INT_MIN},
+        {"595.44", 595},
+        {"841.68", 841},
+        {"1008", 1008},
+        {"  12abc", 12},
+        {"\t\n 5", 5},
+        {"-3", -3},
+        {"+7", 7},
+        {"abc", 0},
+        {"", 0},
+        {"- 5", 0},
+        {"1e3", 1},
+        {".5", 0},
+        {"2147483647", INT_MAX},
+        {"2147483648", INT_MAX},
+        {"99999999999999999999", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"-99999999999", INT_MIN},
     };
     for (const auto& c : cases)
         EXPECT_EQ(WholePoints(QString::fromLatin1(c.text)), c.value) << '"' << c.text << '"';
@@ -113,12 +127,16 @@ TEST(ImagePosition, EveryPositionSetting) {
         int w, h, W, H, vert, horz;
         int x, y;
     } cases[] = {
-        {560, 841, 595, 841, 0, 0, 0, 0},   {560, 841, 595, 841, 2, 2, 35, 0},
-        {560, 841, 595, 841, 1, 1, 17, 0},  {100, 50, 595, 841, 1, 1, 247, 395},
-        {100, 50, 595, 841, 0, 2, 495, 791}, {100, 50, 595, 841, 2, 0, 0, 0},
+        {560, 841, 595, 841, 0, 0, 0, 0},
+        {560, 841, 595, 841, 2, 2, 35, 0},
+        {560, 841, 595, 841, 1, 1, 17, 0},
+        {100, 50, 595, 841, 1, 1, 247, 395},
+        {100, 50, 595, 841, 0, 2, 495, 791},
+        {100, 50, 595, 841, 2, 0, 0, 0},
         {743, 595, 841, 595, 1, 1, 49, 0},
         // Larger than the page: negative corners, halving toward zero (-3 / 2 = -1).
-        {598, 844, 595, 841, 1, 1, -1, -1}, {1200, 1200, 595, 841, 1, 1, -302, -179},
+        {598, 844, 595, 841, 1, 1, -1, -1},
+        {1200, 1200, 595, 841, 1, 1, -302, -179},
         {500, 1000, 595, 841, 0, 0, 0, -159},
         // Extreme page sizes saturate instead of overflowing.
         {100, 100, INT_MIN, INT_MIN, 0, 2, INT_MIN, INT_MIN},
@@ -136,17 +154,17 @@ TEST(BestFitSize, FitChoicesTurnOrReplaceThePage) {
         int fit, w, h;
         int drawnW, drawnH, boxW, boxH;
     } cases[] = {
-        {1, 600, 900, 560, 841, 595, 841},   // Portrait
-        {1, 100, 50, 100, 50, 595, 841},     // never enlarges
+        {1, 600, 900, 560, 841, 595, 841}, // Portrait
+        {1, 100, 50, 100, 50, 595, 841},   // never enlarges
         {1, 1037, 859, 595, 492, 595, 841},
-        {2, 1000, 800, 743, 595, 841, 595},  // Landscape: the page is turned for any image
+        {2, 1000, 800, 743, 595, 841, 595}, // Landscape: the page is turned for any image
         {2, 300, 900, 198, 595, 841, 595},
-        {0, 1000, 800, 743, 595, 841, 595},  // Best Fit: turned for a wider-than-tall image
-        {0, 800, 800, 595, 595, 595, 841},   // square: not turned
+        {0, 1000, 800, 743, 595, 841, 595}, // Best Fit: turned for a wider-than-tall image
+        {0, 800, 800, 595, 595, 595, 841},  // square: not turned
         {0, 600, 900, 560, 841, 595, 841},
-        {3, 640, 480, 640, 480, 640, 480},   // Auto: the page takes the image's size
+        {3, 640, 480, 640, 480, 640, 480}, // Auto: the page takes the image's size
         {3, 5000, 6000, 5000, 6000, 5000, 6000},
-        {7, 600, 900, 560, 841, 595, 841},   // unknown choice: as Portrait
+        {7, 600, 900, 560, 841, 595, 841}, // unknown choice: as Portrait
     };
     for (const auto& c : cases) {
         int w = c.w, h = c.h, W = 595, H = 841;
@@ -162,8 +180,11 @@ TEST(StretchSize, TruncatesTowardZero) {
     const struct {
         int w, h, percent, expectW, expectH;
     } cases[] = {
-        {333, 201, 50, 166, 100}, {400, 400, 300, 1200, 1200}, {1, 1, 1, 0, 0},
-        {199, 99, 100, 199, 99},  {65535, 65535, 300, 196605, 196605},
+        {333, 201, 50, 166, 100},
+        {400, 400, 300, 1200, 1200},
+        {1, 1, 1, 0, 0},
+        {199, 99, 100, 199, 99},
+        {65535, 65535, 300, 196605, 196605},
         {INT_MAX, 3, 300, INT_MAX, 9},
     };
     for (const auto& c : cases) {
@@ -180,7 +201,7 @@ TEST(UserSizeSide, ChoiceIsTestedBeforeTheListFlag) {
         bool fromList;
         int expect;
     } cases[] = {
-        {0, false, 640}, {0, true, 640}, {1, false, 595}, {1, true, 595},
+        {0, false, 640},  {0, true, 640},  {1, false, 595}, {1, true, 595},
         {10, false, 200}, {10, true, 640}, {5, false, 200},
     };
     for (const auto& c : cases)
@@ -205,7 +226,8 @@ TEST(PlacementLine, LineAndLengthAgreeByteForByte) {
         EXPECT_EQ(line, QString::fromLatin1(c.line));
         EXPECT_EQ(ContentLengthText(c.w, c.h, c.x, c.y), QString::fromLatin1(c.length)) << c.line;
         // The stream data around the line: "/F0 10 Tf\nq\n" + line + "\n/ Do\nQ\n".
-        const QString data = QStringLiteral("/F0 10 Tf\nq\n") + line + QStringLiteral("\n/ Do\nQ\n");
+        const QString data =
+            QStringLiteral("/F0 10 Tf\nq\n") + line + QStringLiteral("\n/ Do\nQ\n");
         EXPECT_EQ(QString::number(data.size()), QString::fromLatin1(c.length)) << c.line;
     }
 }

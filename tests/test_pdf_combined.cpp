@@ -12,13 +12,16 @@
 
 namespace {
 
-QByteArray Latin1(const QString& s) { return s.toLatin1(); }
+QByteArray Latin1(const QString& s) {
+    return s.toLatin1();
+}
 
 const QString kZephyraPdf = QStringLiteral("Zephyra.pdf");
 
 QByteArray ExpectedPage(int n, const QByteArray& mediaBox) {
-    return QByteArray::number(n) + " 0 obj\r\n<<\r\n/Type /Page\r\n/Parent 4 0 R\r\n/MediaBox [0 0 " +
-           mediaBox + " ]\r\n/Resources <<\r\n/Font <<\r\n/F0 3 0 R\r\n>>\r\n/XObject <<\r\n/ " +
+    return QByteArray::number(n) +
+           " 0 obj\r\n<<\r\n/Type /Page\r\n/Parent 4 0 R\r\n/MediaBox [0 0 " + mediaBox +
+           " ]\r\n/Resources <<\r\n/Font <<\r\n/F0 3 0 R\r\n>>\r\n/XObject <<\r\n/ " +
            QByteArray::number(n + 2) +
            " 0 R\r\n>>\r\n/ProcSet [/PDF /Text /ImageB /ImageC /ImageI]\r\n>>\r\n/Contents [" +
            QByteArray::number(n + 1) + " 0 R ]\r\n>>\r\nendobj\r\n";
@@ -28,7 +31,8 @@ QByteArray ExpectedPage(int n, const QByteArray& mediaBox) {
 // Stop confirmed while that row was converted would take effect.
 class StoppingList final : public IResultList {
 public:
-    StoppingList(CMemoryResultList& inner, std::atomic<bool>& stop) : m_inner(inner), m_stop(stop) {}
+    StoppingList(CMemoryResultList& inner, std::atomic<bool>& stop)
+        : m_inner(inner), m_stop(stop) {}
     int InsertItem(int nRow, const QString& strText, int nIcon) override {
         return m_inner.InsertItem(nRow, strText, nIcon);
     }
@@ -37,8 +41,12 @@ public:
             m_stop = true;
         return m_inner.SetItemText(nRow, nCol, strText);
     }
-    bool SetItemIcon(int nRow, int nCol, int nIcon) override { return m_inner.SetItemIcon(nRow, nCol, nIcon); }
-    QString GetItemText(int nRow, int nCol) const override { return m_inner.GetItemText(nRow, nCol); }
+    bool SetItemIcon(int nRow, int nCol, int nIcon) override {
+        return m_inner.SetItemIcon(nRow, nCol, nIcon);
+    }
+    QString GetItemText(int nRow, int nCol) const override {
+        return m_inner.GetItemText(nRow, nCol);
+    }
     int GetItemCount() const override { return m_inner.GetItemCount(); }
     void DeleteAllItems() override { m_inner.DeleteAllItems(); }
 
@@ -76,9 +84,12 @@ TEST_P(CombinedTest, EmptyFileByteForByte) {
         "%PDF-1.2 \r\n"
         "1 0 obj\r\n<<\r\n/Type /Catalog\r\n/Pages 4 0 R\r\n/PageMode /UseOutlines\r\n"
         "/PageLayout /SinglePage\r\n>>\r\nendobj\r\n"
-        "2 0 obj\r\n<<\r\n/Producer (Brantiq Software Pvt. Ltd.)\r\n/Author " + author +
-        "\r\n/CreationDate (D:" + date + ")\r\n/Creator ()\r\n/Keywords ()\r\n/Subject ()\r\n"
-        "/Title " + title + "\r\n/ModDate (D:" + date + ")\r\n>>\r\nendobj\r\n"
+        "2 0 obj\r\n<<\r\n/Producer (Brantiq Software Pvt. Ltd.)\r\n/Author " +
+        author + "\r\n/CreationDate (D:" + date +
+        ")\r\n/Creator ()\r\n/Keywords ()\r\n/Subject ()\r\n"
+        "/Title " +
+        title + "\r\n/ModDate (D:" + date +
+        ")\r\n>>\r\nendobj\r\n"
         "3 0 obj\r\n<<\r\n/Type /Font\r\n/Subtype /TrueType\r\n/Encoding /WinAnsiEncoding\r\n"
         "/FirstChar 32\r\n/LastChar 255\r\n/BaseFont /Helvetica\r\n/Name /F0\r\n>>\r\nendobj\r\n"
         "4 0 obj\r\n<<\r\n/Type /Pages\r\n/Kids []\r\n/Count 0\r\n>>\r\nendobj\r\n";
@@ -101,7 +112,8 @@ TEST_P(CombinedTest, EmptyFileByteForByte) {
 
 TEST_P(CombinedTest, WorkedNumberingWithAFailingMiddleRow) {
     const QString first = MakeImage(QStringLiteral("first.png"), 30, 40, Kind::Colour);
-    const QString broken = m_images.Write(QStringLiteral("broken.jpg"), QByteArray("\xff\xd8 garbage"));
+    const QString broken =
+        m_images.Write(QStringLiteral("broken.jpg"), QByteArray("\xff\xd8 garbage"));
     const QString third = MakeImage(QStringLiteral("third.png"), 20, 10, Kind::Grey);
     for (const QString& path : {first, broken, third})
         AddCombinedRow(path);
@@ -109,8 +121,9 @@ TEST_P(CombinedTest, WorkedNumberingWithAFailingMiddleRow) {
     m_run.m_strQuality = QStringLiteral("Low");
     ASSERT_EQ(Write(), 1);
 
-    EXPECT_EQ(Results(), (QStringList{QStringLiteral("Complete"), QStringLiteral("Unable to Convert"),
-                                      QStringLiteral("Complete")}));
+    EXPECT_EQ(Results(),
+              (QStringList{QStringLiteral("Complete"), QStringLiteral("Unable to Convert"),
+                           QStringLiteral("Complete")}));
     EXPECT_EQ(m_list.GetItemText(1, 3), EngineErrorFor(broken));
     EXPECT_TRUE(m_run.m_bAnyConverted);
 
@@ -119,8 +132,8 @@ TEST_P(CombinedTest, WorkedNumberingWithAFailingMiddleRow) {
     // The page tree is written last but listed fourth.
     for (int n = 1; n <= 10; ++n)
         EXPECT_LE(pdf.offsets[static_cast<std::size_t>(n)], pdf.offsets[4]) << n;
-    EXPECT_EQ(PdfObject(pdf, 4),
-              QByteArray("4 0 obj\r\n<<\r\n/Type /Pages\r\n/Kids [5 0 R 8 0 R ]\r\n/Count 2\r\n>>\r\nendobj\r\n"));
+    EXPECT_EQ(PdfObject(pdf, 4), QByteArray("4 0 obj\r\n<<\r\n/Type /Pages\r\n/Kids [5 0 R 8 0 R "
+                                            "]\r\n/Count 2\r\n>>\r\nendobj\r\n"));
     EXPECT_TRUE(PdfObject(pdf, 1).contains("\r\n/Pages 4 0 R\r\n/PageMode /UseOutlines\r\n"));
     EXPECT_EQ(PdfObject(pdf, 5), ExpectedPage(5, "595.44 841.68"));
     EXPECT_EQ(PdfObject(pdf, 8), ExpectedPage(8, "595.44 841.68"));
@@ -128,11 +141,15 @@ TEST_P(CombinedTest, WorkedNumberingWithAFailingMiddleRow) {
     const int quality = Default() ? 100 : 10;
     EXPECT_EQ(PdfStreamData(PdfObject(pdf, 7)), ReferenceJpeg(first, quality));
     EXPECT_EQ(PdfStreamData(PdfObject(pdf, 10)), ReferenceJpeg(third, quality));
-    EXPECT_TRUE(PdfObject(pdf, 7).contains("/ColorSpace /DeviceRGB\r\n/Width 30\r\n/Height 40\r\n"));
-    EXPECT_TRUE(PdfObject(pdf, 10).contains("/ColorSpace /DeviceGray\r\n/Width 20\r\n/Height 10\r\n"));
+    EXPECT_TRUE(
+        PdfObject(pdf, 7).contains("/ColorSpace /DeviceRGB\r\n/Width 30\r\n/Height 40\r\n"));
+    EXPECT_TRUE(
+        PdfObject(pdf, 10).contains("/ColorSpace /DeviceGray\r\n/Width 20\r\n/Height 10\r\n"));
     // Top-left on A4 in both cases: drawn at pixel size.
-    EXPECT_EQ(PdfStreamData(PdfObject(pdf, 6)), QByteArray("/F0 10 Tf\nq\n30 0 0 40 0 801 cm\n/ Do\nQ\n"));
-    EXPECT_EQ(PdfStreamData(PdfObject(pdf, 9)), QByteArray("/F0 10 Tf\nq\n20 0 0 10 0 831 cm\n/ Do\nQ\n"));
+    EXPECT_EQ(PdfStreamData(PdfObject(pdf, 6)),
+              QByteArray("/F0 10 Tf\nq\n30 0 0 40 0 801 cm\n/ Do\nQ\n"));
+    EXPECT_EQ(PdfStreamData(PdfObject(pdf, 9)),
+              QByteArray("/F0 10 Tf\nq\n20 0 0 10 0 831 cm\n/ Do\nQ\n"));
 
     EXPECT_TRUE(QPdfCheck(OutFile(kZephyraPdf)));
     EXPECT_EQ(OutEntries(), QStringList{kZephyraPdf}); // no Zephyra.jpeg left
@@ -197,7 +214,8 @@ TEST_P(CombinedTest, FileThatCannotBeFinishedClaimsNoSuccess) {
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(Results(), (QStringList{QStringLiteral("Unable to Convert"), QStringLiteral("Unable to Convert")}));
+    EXPECT_EQ(Results(), (QStringList{QStringLiteral("Unable to Convert"),
+                                      QStringLiteral("Unable to Convert")}));
     EXPECT_EQ(m_list.GetItemText(0, 3), QStringLiteral("Low Disk Space"));
     EXPECT_EQ(m_list.GetItemText(1, 3), QStringLiteral("Low Disk Space"));
     EXPECT_FALSE(m_run.m_bAnyConverted);
@@ -221,7 +239,8 @@ TEST_F(WriterFixture, CombinedDefaultsIgnoreTheUsersLayoutAndTexts) {
     EXPECT_TRUE(PdfObject(pdf, 2).contains("\r\n/Title ()\r\n"));
     EXPECT_EQ(PdfObject(pdf, 5), ExpectedPage(5, "595.44 841.68"));
     EXPECT_TRUE(PdfObject(pdf, 7).contains("/Width 80\r\n/Height 60\r\n"));
-    EXPECT_EQ(PdfStreamData(PdfObject(pdf, 6)), QByteArray("/F0 10 Tf\nq\n80 0 0 60 0 781 cm\n/ Do\nQ\n"));
+    EXPECT_EQ(PdfStreamData(PdfObject(pdf, 6)),
+              QByteArray("/F0 10 Tf\nq\n80 0 0 60 0 781 cm\n/ Do\nQ\n"));
     EXPECT_EQ(m_run.m_strPageWidth, QStringLiteral("595.44"));
     EXPECT_EQ(m_run.m_nVertPos, 0);
 }

@@ -20,7 +20,9 @@
 
 namespace {
 
-QByteArray Latin1(const QString& s) { return s.toLatin1(); }
+QByteArray Latin1(const QString& s) {
+    return s.toLatin1();
+}
 
 } // namespace
 
@@ -39,8 +41,12 @@ TEST_F(WriterFixture, PerImageFileWithUserSettingsByteForByte) {
         "1 0 obj\r\n<<\r\n/Type /Catalog\r\n/Pages 3 0 R\r\n/PageMode /UseOutlines\r\n"
         "/PageLayout /SinglePage\r\n>>\r\nendobj\r\n"
         "2 0 obj\r\n<<\r\n/Producer (Brantiq Software Pvt. Ltd.)\r\n/Author ()\r\n"
-        "/CreationDate (D:" + date + ")\r\n/Creator ()\r\n/Keywords ()\r\n/Subject ()\r\n"
-        "/Title ()\r\n/ModDate (D:" + date + ")\r\n>>\r\nendobj\r\n"
+        "/CreationDate (D:" +
+        date +
+        ")\r\n/Creator ()\r\n/Keywords ()\r\n/Subject ()\r\n"
+        "/Title ()\r\n/ModDate (D:" +
+        date +
+        ")\r\n>>\r\nendobj\r\n"
         "3 0 obj\r\n<<\r\n/Type /Pages\r\n/Kids [4 0 R ]\r\n/Count 1\r\n>>\r\nendobj\r\n"
         "4 0 obj\r\n<<\r\n/Type /Page\r\n/Parent 3 0 R\r\n/MediaBox [0 0 595.44 841.68 ]\r\n"
         "/Resources <<\r\n/Font <<\r\n/F0 6 0 R\r\n>>\r\n/XObject <<\r\n/ 7 0 R\r\n>>\r\n"
@@ -50,10 +56,12 @@ TEST_F(WriterFixture, PerImageFileWithUserSettingsByteForByte) {
         "/F0 10 Tf\nq\n40 0 0 30 0 811 cm\n/ Do\nQ\n\nendstream\r\nendobj\r\n"
         "6 0 obj\r\n<<\r\n/Type /Font\r\n/Subtype /TrueType\r\n/Encoding /WinAnsiEncoding\r\n"
         "/FirstChar 32\r\n/LastChar 255\r\n/BaseFont /Helvetica\r\n/Name /F0\r\n>>\r\nendobj\r\n"
-        "7 0 obj\r\n<<\r\n/Length " + QByteArray::number(jpeg.size()) +
+        "7 0 obj\r\n<<\r\n/Length " +
+        QByteArray::number(jpeg.size()) +
         "\r\n/Filter [/DCTDecode ]\r\n/Type /XObject\r\n/Subtype /Image\r\n"
         "/ColorSpace /DeviceRGB\r\n/Width 40\r\n/Height 30\r\n/BitsPerComponent 8\r\n"
-        "/Name /\r\n>>\r\nstream\r\n" + jpeg + "\nendstream\r\nendobj\r\n";
+        "/Name /\r\n>>\r\nstream\r\n" +
+        jpeg + "\nendstream\r\nendobj\r\n";
     const qsizetype xref = expected.size();
     expected += "xref\r\n0 8\r\n0000000000 65535 f\r\n";
     for (int n = 1; n <= 7; ++n) {
@@ -99,7 +107,8 @@ TEST_F(WriterFixture, PerImageFileWithDefaultSettings) {
     const QByteArray page = PdfObject(pdf, 4);
     EXPECT_TRUE(page.contains("\r\n/MediaBox [0 0 595.44 841.68 ]\r\n"));
     EXPECT_TRUE(page.contains("\r\n/Contents [5 0 R ]\r\n"));
-    EXPECT_EQ(PdfStreamData(PdfObject(pdf, 5)), QByteArray("/F0 10 Tf\nq\n200 0 0 300 0 541 cm\n/ Do\nQ\n"));
+    EXPECT_EQ(PdfStreamData(PdfObject(pdf, 5)),
+              QByteArray("/F0 10 Tf\nq\n200 0 0 300 0 541 cm\n/ Do\nQ\n"));
     EXPECT_TRUE(PdfObject(pdf, 5).contains("/Length 40\r\n"));
     const QByteArray image7 = PdfObject(pdf, 7);
     EXPECT_TRUE(image7.contains("/ColorSpace /DeviceGray\r\n"));
@@ -126,7 +135,9 @@ struct PlacementCase {
     const char* mediaBox;
 };
 
-void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PlacementCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PlacementTest : public WriterFixture, public ::testing::WithParamInterface<PlacementCase> {};
 
@@ -151,42 +162,42 @@ TEST_P(PlacementTest, LineLengthAndMediaBox) {
     const QByteArray content = PdfObject(pdf, 5);
     EXPECT_EQ(PdfStreamData(content), "/F0 10 Tf\nq\n" + QByteArray(c.line) + "\n/ Do\nQ\n");
     EXPECT_TRUE(content.contains("\r\n/Length " + QByteArray(c.length) + "\r\n"));
-    EXPECT_TRUE(PdfObject(pdf, 4).contains("\r\n/MediaBox [0 0 " + QByteArray(c.mediaBox) + " ]\r\n"))
+    EXPECT_TRUE(
+        PdfObject(pdf, 4).contains("\r\n/MediaBox [0 0 " + QByteArray(c.mediaBox) + " ]\r\n"))
         << PdfObject(pdf, 4).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     WorkedExamples, PlacementTest,
-    ::testing::Values(
-        PlacementCase{"PortraitTopLeft", 1, 1, 0, 0, 0, 0, 0, 0, 0, 600, 900, false,
-                      "560 0 0 841 0 0 cm", "38", "595.44 841.68"},
-        PlacementCase{"PortraitBottomRight", 1, 1, 0, 0, 0, 0, 0, 2, 2, 600, 900, false,
-                      "560 0 0 841 35 0 cm", "39", "595.44 841.68"},
-        PlacementCase{"PortraitCentred", 1, 1, 0, 0, 0, 0, 0, 1, 1, 600, 900, false,
-                      "560 0 0 841 17 0 cm", "39", "595.44 841.68"},
-        PlacementCase{"NeverEnlarges", 1, 1, 0, 0, 0, 0, 0, 1, 1, 100, 50, false,
-                      "100 0 0 50 247 395 cm", "41", "595.44 841.68"},
-        PlacementCase{"WideningTruncates", 1, 1, 0, 0, 0, 0, 0, 0, 0, 1037, 859, false,
-                      "595 0 0 492 0 349 cm", "40", "595.44 841.68"},
-        PlacementCase{"Landscape", 1, 2, 0, 0, 0, 0, 0, 1, 1, 1000, 800, false,
-                      "743 0 0 595 49 0 cm", "39", "841.68 595.44"},
-        PlacementCase{"AutoCentred", 1, 3, 0, 0, 0, 0, 0, 1, 1, 640, 480, false,
-                      "640 0 0 480 0 0 cm", "38", "640 480"},
-        PlacementCase{"AutoBottomRight", 1, 3, 0, 0, 0, 0, 0, 2, 2, 640, 480, false,
-                      "640 0 0 480 0 0 cm", "38", "640 480"},
-        // Best Fit turns the wide image before saving: placed 480 x 640 upright.
-        PlacementCase{"BestFitTurnsWideImage", 1, 0, 0, 0, 0, 0, 0, 0, 0, 640, 480, false,
-                      "480 0 0 640 0 201 cm", "40", "595.44 841.68"},
-        PlacementCase{"StretchHalf", 2, 0, 50, 0, 0, 0, 0, 1, 1, 333, 201, false,
-                      "166 0 0 100 214 370 cm", "42", "595.44 841.68"},
-        PlacementCase{"StretchPastTheEdges", 2, 0, 300, 0, 0, 0, 0, 1, 1, 400, 400, false,
-                      "1200 0 0 1200 -302 -179 cm", "46", "595.44 841.68"},
-        PlacementCase{"UserPageWidthCustomHeight", 3, 0, 0, 1, 10, 0, 200, 0, 0, 64, 48, false,
-                      "595 0 0 200 0 641 cm", "40", "595.44 841.68"},
-        PlacementCase{"UserImageSizeBottomRight", 3, 0, 0, 0, 0, 0, 0, 2, 2, 64, 48, false,
-                      "64 0 0 48 531 0 cm", "38", "595.44 841.68"},
-        PlacementCase{"DefaultsTallerThanThePage", 1, 2, 0, 0, 0, 0, 0, 2, 2, 500, 1000, true,
-                      "500 0 0 1000 0 -159 cm", "42", "595.44 841.68"}));
+    ::testing::Values(PlacementCase{"PortraitTopLeft", 1, 1, 0, 0, 0, 0, 0, 0, 0, 600, 900, false,
+                                    "560 0 0 841 0 0 cm", "38", "595.44 841.68"},
+                      PlacementCase{"PortraitBottomRight", 1, 1, 0, 0, 0, 0, 0, 2, 2, 600, 900,
+                                    false, "560 0 0 841 35 0 cm", "39", "595.44 841.68"},
+                      PlacementCase{"PortraitCentred", 1, 1, 0, 0, 0, 0, 0, 1, 1, 600, 900, false,
+                                    "560 0 0 841 17 0 cm", "39", "595.44 841.68"},
+                      PlacementCase{"NeverEnlarges", 1, 1, 0, 0, 0, 0, 0, 1, 1, 100, 50, false,
+                                    "100 0 0 50 247 395 cm", "41", "595.44 841.68"},
+                      PlacementCase{"WideningTruncates", 1, 1, 0, 0, 0, 0, 0, 0, 0, 1037, 859,
+                                    false, "595 0 0 492 0 349 cm", "40", "595.44 841.68"},
+                      PlacementCase{"Landscape", 1, 2, 0, 0, 0, 0, 0, 1, 1, 1000, 800, false,
+                                    "743 0 0 595 49 0 cm", "39", "841.68 595.44"},
+                      PlacementCase{"AutoCentred", 1, 3, 0, 0, 0, 0, 0, 1, 1, 640, 480, false,
+                                    "640 0 0 480 0 0 cm", "38", "640 480"},
+                      PlacementCase{"AutoBottomRight", 1, 3, 0, 0, 0, 0, 0, 2, 2, 640, 480, false,
+                                    "640 0 0 480 0 0 cm", "38", "640 480"},
+                      // Best Fit turns the wide image before saving: placed 480 x 640 upright.
+                      PlacementCase{"BestFitTurnsWideImage", 1, 0, 0, 0, 0, 0, 0, 0, 0, 640, 480,
+                                    false, "480 0 0 640 0 201 cm", "40", "595.44 841.68"},
+                      PlacementCase{"StretchHalf", 2, 0, 50, 0, 0, 0, 0, 1, 1, 333, 201, false,
+                                    "166 0 0 100 214 370 cm", "42", "595.44 841.68"},
+                      PlacementCase{"StretchPastTheEdges", 2, 0, 300, 0, 0, 0, 0, 1, 1, 400, 400,
+                                    false, "1200 0 0 1200 -302 -179 cm", "46", "595.44 841.68"},
+                      PlacementCase{"UserPageWidthCustomHeight", 3, 0, 0, 1, 10, 0, 200, 0, 0, 64,
+                                    48, false, "595 0 0 200 0 641 cm", "40", "595.44 841.68"},
+                      PlacementCase{"UserImageSizeBottomRight", 3, 0, 0, 0, 0, 0, 0, 2, 2, 64, 48,
+                                    false, "64 0 0 48 531 0 cm", "38", "595.44 841.68"},
+                      PlacementCase{"DefaultsTallerThanThePage", 1, 2, 0, 0, 0, 0, 0, 2, 2, 500,
+                                    1000, true, "500 0 0 1000 0 -159 cm", "42", "595.44 841.68"}));
 
 // ---------------------------------------------------------------------------
 // What the engine is asked for
@@ -214,8 +225,8 @@ TEST_F(WriterFixture, OnlyBestFitWithTheBestFitChoiceTurnsAWideImage) {
         const QByteArray object = PdfObject(pdf, 7);
         const QByteArray size = "/Width " + QByteArray::number(c.expectW) + "\r\n/Height " +
                                 QByteArray::number(c.expectH) + "\r\n";
-        EXPECT_TRUE(object.contains(size)) << "layout " << c.layout << " fit " << c.fit << ' ' << c.w
-                                           << 'x' << c.h;
+        EXPECT_TRUE(object.contains(size))
+            << "layout " << c.layout << " fit " << c.fit << ' ' << c.w << 'x' << c.h;
         // The image object describes the JPEG it carries.
         const JpegFrame frame = ReadJpegFrame(PdfStreamData(object));
         EXPECT_EQ(frame.width, c.expectW);
@@ -258,8 +269,8 @@ TEST_F(WriterFixture, QualityWordsAreExactAndOthersKeepTheEnginesQuality) {
         const char* word;
         const QByteArray* expected;
     } steps[] = {
-        {"Low", &low},   {"medium", &low},     // lower case sets nothing: still Low
-        {"Medium", &medium}, {"", &medium}, {"Best", &best}, {"BEST", &best}, {"Low", &low},
+        {"Low", &low},       {"medium", &low}, // lower case sets nothing: still Low
+        {"Medium", &medium}, {"", &medium},    {"Best", &best}, {"BEST", &best}, {"Low", &low},
     };
     for (const auto& s : steps) {
         m_run.m_strQuality = QString::fromLatin1(s.word);
@@ -326,11 +337,13 @@ TEST_F(WriterFixture, DocumentTextsReachAReaderIntact) {
     const ParsedPdf pdf = ParsePdf(ReadAll(path), 8);
     ASSERT_TRUE(pdf.ok);
     const QByteArray info = PdfObject(pdf, 2);
-    EXPECT_TRUE(info.contains("\r\n/Title (Trip \\(day 1\\) \\\\ caf\xe9)\r\n")) << info.toStdString();
+    EXPECT_TRUE(info.contains("\r\n/Title (Trip \\(day 1\\) \\\\ caf\xe9)\r\n"))
+        << info.toStdString();
     EXPECT_TRUE(info.contains("\r\n/Author <FEFF0141") && info.contains("67714EAC>\r\n"));
 
     QProcess pdfinfo;
-    pdfinfo.start(QStringLiteral("pdfinfo"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path});
+    pdfinfo.start(QStringLiteral("pdfinfo"),
+                  {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path});
     ASSERT_TRUE(pdfinfo.waitForFinished(30000));
     const QString out = QString::fromUtf8(pdfinfo.readAllStandardOutput());
     const auto field = [&](const QString& key) {
@@ -426,6 +439,7 @@ TEST_F(WriterFixture, TemporaryJpegThatCannotBeReopenedLeavesThePdfUpToTheImageS
     EXPECT_EQ(OutEntries(), QStringList{QStringLiteral("r.pdf")});
     const QByteArray written = ReadAll(OutFile(QStringLiteral("r.pdf")));
     EXPECT_TRUE(written.startsWith("%PDF-1.2 \r\n1 0 obj\r\n"));
-    EXPECT_TRUE(written.endsWith("\r\n/Name /\r\n>>\r\nstream\r\n")) << written.right(40).toStdString();
+    EXPECT_TRUE(written.endsWith("\r\n/Name /\r\n>>\r\nstream\r\n"))
+        << written.right(40).toStdString();
     EXPECT_EQ(written.count("endobj\r\n"), 6);
 }

@@ -41,7 +41,8 @@ struct Folders {
 // media box, and where the image stands on the rendered page.
 void ExpectPage(const QString& pdf, int page, const ListedImage& image, const QList<double>& box,
                 const QRectF& drawn, QColor colour) {
-    SCOPED_TRACE(QStringLiteral("%1 page %2").arg(QFileInfo(pdf).fileName()).arg(page).toStdString());
+    SCOPED_TRACE(
+        QStringLiteral("%1 page %2").arg(QFileInfo(pdf).fileName()).arg(page).toStdString());
     const QList<ListedImage> all = ListImages(pdf);
     QList<ListedImage> onPage;
     for (const ListedImage& i : all)
@@ -73,45 +74,114 @@ TEST(PdfReaders, OnePdfPerImageAcrossLayoutsFitsAndPositions) {
     const QColor colour(0xc0, 0x30, 0x20);
     const QColor grey(0x80, 0x80, 0x80);
     const std::vector<PlacementCase> cases = {
-        {"starting state: a wide image is turned, top left", {}, "wide.png", 300, 200, false,
-         {1, 200, 300, "rgb", ""}, kA4Box, {0, 541, 200, 300}},
-        {"best fit portrait, bottom right", {"--fit", "portrait", "--vert", "bottom", "--horz", "right"},
-         "tall.jpg", 600, 900, false, {1, 600, 900, "rgb", ""}, kA4Box, {35, 0, 560, 841}},
-        {"best fit landscape, centred", {"--fit", "landscape", "--vert", "center", "--horz", "center"},
-         "big.png", 1000, 800, false, {1, 1000, 800, "rgb", ""}, {0, 0, 841.68, 595.44},
+        {"starting state: a wide image is turned, top left",
+         {},
+         "wide.png",
+         300,
+         200,
+         false,
+         {1, 200, 300, "rgb", ""},
+         kA4Box,
+         {0, 541, 200, 300}},
+        {"best fit portrait, bottom right",
+         {"--fit", "portrait", "--vert", "bottom", "--horz", "right"},
+         "tall.jpg",
+         600,
+         900,
+         false,
+         {1, 600, 900, "rgb", ""},
+         kA4Box,
+         {35, 0, 560, 841}},
+        {"best fit landscape, centred",
+         {"--fit", "landscape", "--vert", "center", "--horz", "center"},
+         "big.png",
+         1000,
+         800,
+         false,
+         {1, 1000, 800, "rgb", ""},
+         {0, 0, 841.68, 595.44},
          {49, 0, 743, 595}},
         {"best fit auto: the page takes the image's size",
-         {"--fit", "auto", "--vert", "bottom", "--horz", "right"}, "auto.bmp", 640, 480, false,
-         {1, 640, 480, "rgb", ""}, {0, 0, 640, 480}, {0, 0, 640, 480}},
+         {"--fit", "auto", "--vert", "bottom", "--horz", "right"},
+         "auto.bmp",
+         640,
+         480,
+         false,
+         {1, 640, 480, "rgb", ""},
+         {0, 0, 640, 480},
+         {0, 0, 640, 480}},
         {"letter page, a wide image turned and centred",
          {"--page-width", "8.5", "--page-height", "11", "--vert", "center", "--horz", "center"},
-         "letter.png", 100, 50, false, {1, 50, 100, "rgb", ""}, {0, 0, 612, 792},
+         "letter.png",
+         100,
+         50,
+         false,
+         {1, 50, 100, "rgb", ""},
+         {0, 0, 612, 792},
          {281, 346, 50, 100}},
         {"stretch 50 percent, centred",
          {"--layout", "stretch", "--stretch", "50", "--vert", "center", "--horz", "center"},
-         "half.png", 333, 201, false, {1, 333, 201, "rgb", ""}, kA4Box, {214, 370, 166, 100}},
+         "half.png",
+         333,
+         201,
+         false,
+         {1, 333, 201, "rgb", ""},
+         kA4Box,
+         {214, 370, 166, 100}},
         {"stretch 300 percent past every edge",
          {"--layout", "stretch", "--stretch", "300", "--vert", "center", "--horz", "center"},
-         "triple.png", 400, 400, false, {1, 400, 400, "rgb", ""}, kA4Box, {-302, -179, 1200, 1200}},
+         "triple.png",
+         400,
+         400,
+         false,
+         {1, 400, 400, "rgb", ""},
+         kA4Box,
+         {-302, -179, 1200, 1200}},
         {"user defined: page width, custom height, top left",
-         {"--layout", "user", "--width", "page", "--height", "200"}, "band.png", 100, 50, false,
-         {1, 100, 50, "rgb", ""}, kA4Box, {0, 641, 595, 200}},
+         {"--layout", "user", "--width", "page", "--height", "200"},
+         "band.png",
+         100,
+         50,
+         false,
+         {1, 100, 50, "rgb", ""},
+         kA4Box,
+         {0, 641, 595, 200}},
         {"user defined: custom width, image height, bottom centre",
          {"--layout", "user", "--width", "300", "--height", "image", "--vert", "bottom", "--horz",
           "center"},
-         "strip.jpg", 120, 80, false, {1, 120, 80, "rgb", ""}, kA4Box, {147, 0, 300, 80}},
+         "strip.jpg",
+         120,
+         80,
+         false,
+         {1, 120, 80, "rgb", ""},
+         kA4Box,
+         {147, 0, 300, 80}},
         {"default settings: pixel size in the top left corner, past the bottom",
-         {"--default", "--fit", "landscape", "--page-width", "8.5"}, "long.png", 500, 1000, false,
-         {1, 500, 1000, "rgb", ""}, kA4Box, {0, -159, 500, 1000}},
-        {"grey image", {"--fit", "portrait", "--horz", "right"}, "grey.png", 200, 100, true,
-         {1, 200, 100, "gray", ""}, kA4Box, {395, 741, 200, 100}},
+         {"--default", "--fit", "landscape", "--page-width", "8.5"},
+         "long.png",
+         500,
+         1000,
+         false,
+         {1, 500, 1000, "rgb", ""},
+         kA4Box,
+         {0, -159, 500, 1000}},
+        {"grey image",
+         {"--fit", "portrait", "--horz", "right"},
+         "grey.png",
+         200,
+         100,
+         true,
+         {1, 200, 100, "gray", ""},
+         kA4Box,
+         {395, 741, 200, 100}},
     };
     for (const PlacementCase& c : cases) {
         SCOPED_TRACE(c.name);
         Folders f;
         const QString image = f.In(c.file);
         WriteSolidImage(image, c.w, c.h, c.gray ? grey : colour, c.gray);
-        const ToolRun run = RunConvert(QStringList{"--out", f.out} + c.options + QStringList{image});
+        const ToolRun run =
+            RunConvert(QStringList{"--out", f.out} + c.options + QStringList{image});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         const QString pdfName = ImageBaseName(c.file) + QStringLiteral(".pdf");
         ASSERT_EQ(run.rows, (QList<QStringList>{Row(image, pdfName, "Complete")}));
@@ -138,7 +208,8 @@ TEST(PdfReaders, OnePdfForAllOfOneThreeAndFiftyPages) {
             images << f.In(QStringLiteral("p%1.png").arg(k, 2, 10, QLatin1Char('0')));
             WriteSolidImage(images.last(), 20 + k, 80, QColor::fromHsv(k * 7 % 360, 200, 200));
         }
-        const ToolRun run = RunConvert(QStringList{"--out", f.out, "--single"} + c.options + images);
+        const ToolRun run =
+            RunConvert(QStringList{"--out", f.out, "--single"} + c.options + images);
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         ASSERT_EQ(run.rows.size(), c.pages);
         for (int k = 0; k < c.pages; ++k)
@@ -212,15 +283,21 @@ class StopAfterRow final : public IResultList {
 public:
     StopAfterRow(CConversionRun& run, int nRow) : m_run(run), m_nRow(nRow) {}
 
-    int InsertItem(int nRow, const QString& s, int nIcon) override { return m_rows.InsertItem(nRow, s, nIcon); }
+    int InsertItem(int nRow, const QString& s, int nIcon) override {
+        return m_rows.InsertItem(nRow, s, nIcon);
+    }
     bool SetItemText(int nRow, int nCol, const QString& s) override {
         const bool ok = m_rows.SetItemText(nRow, nCol, s);
         if (nRow == m_nRow && nCol == 2 && s == QLatin1String("Complete"))
             m_run.m_bStopRequested.store(true);
         return ok;
     }
-    bool SetItemIcon(int nRow, int nCol, int nIcon) override { return m_rows.SetItemIcon(nRow, nCol, nIcon); }
-    QString GetItemText(int nRow, int nCol) const override { return m_rows.GetItemText(nRow, nCol); }
+    bool SetItemIcon(int nRow, int nCol, int nIcon) override {
+        return m_rows.SetItemIcon(nRow, nCol, nIcon);
+    }
+    QString GetItemText(int nRow, int nCol) const override {
+        return m_rows.GetItemText(nRow, nCol);
+    }
     int GetItemCount() const override { return m_rows.GetItemCount(); }
     void DeleteAllItems() override { m_rows.DeleteAllItems(); }
 
@@ -277,14 +354,16 @@ TEST(PdfReaders, AStopBetweenImagesLeavesCompleteFiles) {
 
 TEST(ConvertTool, AWrongCommandLineExitsWithTwoAndSaysWhy) {
     TempFolder tmp;
-    for (const QStringList& args : {QStringList{"--out", tmp.Path(), "--bogus", "a.png"},
-                                    QStringList{"--out", tmp.File(QStringLiteral("none")), "a.png"},
-                                    QStringList{"--out", tmp.Path(), "--stretch", "301", "a.png"}}) {
+    for (const QStringList& args :
+         {QStringList{"--out", tmp.Path(), "--bogus", "a.png"},
+          QStringList{"--out", tmp.File(QStringLiteral("none")), "a.png"},
+          QStringList{"--out", tmp.Path(), "--stretch", "301", "a.png"}}) {
         SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
         const ToolRun run = RunConvert(args);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_TRUE(run.out.isEmpty());
-        EXPECT_TRUE(run.err.startsWith(QLatin1String("zephyra-convert: "))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.startsWith(QLatin1String("zephyra-convert: ")))
+            << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(QLatin1String("usage: zephyra-convert --out DIR")));
     }
     EXPECT_TRUE(QDir(tmp.Path()).isEmpty());

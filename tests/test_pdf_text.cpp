@@ -35,7 +35,9 @@ struct ZoneCase {
     const char* folderStamp;
 };
 
-void PrintTo(const ZoneCase& c, std::ostream* os) { *os << c.tz; }
+void PrintTo(const ZoneCase& c, std::ostream* os) {
+    *os << c.tz;
+}
 
 class PdfDateZones : public ::testing::TestWithParam<ZoneCase> {};
 
@@ -48,17 +50,16 @@ TEST_P(PdfDateZones, LocalTimeWithStandardOffset) {
 
 INSTANTIATE_TEST_SUITE_P(
     Zones, PdfDateZones,
-    ::testing::Values(
-        ZoneCase{"UTC", "20240513040005Z00'00'", "13.05.2024.04.00.05"},
-        ZoneCase{"Asia/Kolkata", "20240513093005+05'30'", "13.05.2024.09.30.05"},
-        ZoneCase{"Asia/Kathmandu", "20240513094505+05'45'", "13.05.2024.09.45.05"},
-        ZoneCase{"Asia/Tokyo", "20240513130005+09'00'", "13.05.2024.13.00.05"},
-        // Summer: the local time has daylight saving, the zone part does not.
-        ZoneCase{"America/St_Johns", "20240513013005-03'30'", "13.05.2024.01.30.05"},
-        ZoneCase{"Europe/Berlin", "20240513060005+01'00'", "13.05.2024.06.00.05"},
-        ZoneCase{"Pacific/Honolulu", "20240512180005-10'00'", "12.05.2024.18.00.05"},
-        // A POSIX zone half an hour behind UTC.
-        ZoneCase{"HHB0:30", "20240513033005-00'30'", "13.05.2024.03.30.05"}),
+    ::testing::Values(ZoneCase{"UTC", "20240513040005Z00'00'", "13.05.2024.04.00.05"},
+                      ZoneCase{"Asia/Kolkata", "20240513093005+05'30'", "13.05.2024.09.30.05"},
+                      ZoneCase{"Asia/Kathmandu", "20240513094505+05'45'", "13.05.2024.09.45.05"},
+                      ZoneCase{"Asia/Tokyo", "20240513130005+09'00'", "13.05.2024.13.00.05"},
+                      // Summer: the local time has daylight saving, the zone part does not.
+                      ZoneCase{"America/St_Johns", "20240513013005-03'30'", "13.05.2024.01.30.05"},
+                      ZoneCase{"Europe/Berlin", "20240513060005+01'00'", "13.05.2024.06.00.05"},
+                      ZoneCase{"Pacific/Honolulu", "20240512180005-10'00'", "12.05.2024.18.00.05"},
+                      // A POSIX zone half an hour behind UTC.
+                      ZoneCase{"HHB0:30", "20240513033005-00'30'", "13.05.2024.03.30.05"}),
     [](const ::testing::TestParamInfo<ZoneCase>& info) {
         std::string name = info.param.tz;
         for (char& ch : name)
@@ -103,8 +104,9 @@ TEST(PadXrefOffset, Table) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"11", "0000000011"},        {"0", "0000000000"},       {"123456789", "0123456789"},
-        {"1234567890", "1234567890"}, {"12345678901", "12345678901"}, {"", ""},
+        {"11", "0000000011"},           {"0", "0000000000"},
+        {"123456789", "0123456789"},    {"1234567890", "1234567890"},
+        {"12345678901", "12345678901"}, {"", ""},
     };
     for (const auto& c : cases) {
         QString s = QString::fromLatin1(c.in);

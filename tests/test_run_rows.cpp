@@ -25,7 +25,8 @@ struct HeadlessRun {
     explicit HeadlessRun(const QStringList& options, const QStringList& files) {
         QDir().mkpath(out);
         ConvertCommand cmd;
-        EXPECT_EQ(ParseConvertCommand(QStringList{"--out", out} + options + files, &cmd), QString());
+        EXPECT_EQ(ParseConvertCommand(QStringList{"--out", out} + options + files, &cmd),
+                  QString());
         cmd.SplitFiles(&names, &folders);
         sheet.SetImageLists(&names, &folders);
         cmd.WriteSettings(sheet);
@@ -39,9 +40,10 @@ struct HeadlessRun {
             texts << row.text[static_cast<std::size_t>(nCol)];
         return texts;
     }
-    QStringList OutFiles() const { return QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+    QStringList OutFiles() const {
+        return QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
 };
-
 
 } // namespace
 
@@ -71,11 +73,14 @@ TEST(RunRows, EachImageGetsItsRowItsPdfNameAndItsResult) {
     const QString missing = QStringLiteral("/zephyra-missing.png");
 
     HeadlessRun r({}, {holiday, readme, a, a2, missing});
-    RunConversionRows(r.run, [](const QString& s) { return s.endsWith(QLatin1String(".pdf")) ? 7 : 3; });
+    RunConversionRows(r.run,
+                      [](const QString& s) { return s.endsWith(QLatin1String(".pdf")) ? 7 : 3; });
 
     EXPECT_EQ(r.Column(0), (QStringList{holiday, readme, a, a2, missing}));
-    EXPECT_EQ(r.Column(1), (QStringList{"holiday.pdf", ".pdf", "a.pdf", "a(1).pdf", "zephyra-missing.pdf"}));
-    EXPECT_EQ(r.Column(2), (QStringList{"Complete", "Complete", "Complete", "Complete", "Unable to Convert"}));
+    EXPECT_EQ(r.Column(1),
+              (QStringList{"holiday.pdf", ".pdf", "a.pdf", "a(1).pdf", "zephyra-missing.pdf"}));
+    EXPECT_EQ(r.Column(2),
+              (QStringList{"Complete", "Complete", "Complete", "Complete", "Unable to Convert"}));
     EXPECT_FALSE(r.Column(3).last().isEmpty());
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(r.list.GetItemIcon(i, 0), 3);

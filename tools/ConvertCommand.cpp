@@ -33,7 +33,9 @@ std::optional<int> NumberIn(const QString& strText, int lo, int hi) {
     return n;
 }
 
-QString Quoted(const QString& s) { return QLatin1Char('\'') + s + QLatin1Char('\''); }
+QString Quoted(const QString& s) {
+    return QLatin1Char('\'') + s + QLatin1Char('\'');
+}
 
 } // namespace
 
@@ -72,18 +74,20 @@ QString ParseConvertCommand(const QStringList& args, ConvertCommand* pCommand) {
         }
 
         static const QStringList valued{
-            QStringLiteral("--out"),        QStringLiteral("--layout"),      QStringLiteral("--fit"),
-            QStringLiteral("--stretch"),    QStringLiteral("--width"),       QStringLiteral("--height"),
-            QStringLiteral("--vert"),       QStringLiteral("--horz"),        QStringLiteral("--page-width"),
-            QStringLiteral("--page-height"), QStringLiteral("--quality"),    QStringLiteral("--title"),
+            QStringLiteral("--out"),        QStringLiteral("--layout"),
+            QStringLiteral("--fit"),        QStringLiteral("--stretch"),
+            QStringLiteral("--width"),      QStringLiteral("--height"),
+            QStringLiteral("--vert"),       QStringLiteral("--horz"),
+            QStringLiteral("--page-width"), QStringLiteral("--page-height"),
+            QStringLiteral("--quality"),    QStringLiteral("--title"),
             QStringLiteral("--author"),     QStringLiteral("--subject")};
         if (!valued.contains(arg))
             return QStringLiteral("unknown option ") + Quoted(arg);
         if (i + 1 >= args.size())
             return QStringLiteral("option ") + Quoted(arg) + QStringLiteral(" needs a value");
         const QString& value = args.at(++i);
-        const QString bad = QStringLiteral("invalid value ") + Quoted(value) +
-                            QStringLiteral(" for ") + arg;
+        const QString bad =
+            QStringLiteral("invalid value ") + Quoted(value) + QStringLiteral(" for ") + arg;
 
         if (arg == QLatin1String("--out")) {
             cmd.strOutDir = value;

@@ -18,7 +18,7 @@ QString g_output;
 
 void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static QCoreApplication app(*argc, *argv);

@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
     const QDir dir(QString::fromLocal8Bit(argv[1]));
     QDir().mkpath(dir.path());
     using namespace samples;
-    const QColor alpha[4] = {QColor(0, 0, 0, 0), QColor(255, 0, 0, 128), QColor(0, 0, 255), QColor(255, 255, 0)};
+    const QColor alpha[4] = {QColor(0, 0, 0, 0), QColor(255, 0, 0, 128), QColor(0, 0, 255),
+                             QColor(255, 255, 0)};
     const QImage rgb = Quadrants(16, 8);
     const QImage grey = Quadrants(16, 8, QImage::Format_Grayscale8);
     QImage mono = Quadrants(16, 8, QImage::Format_Mono);
@@ -51,7 +52,8 @@ int main(int argc, char** argv) {
     };
     for (const auto& seed : seeds) {
         QFile file(dir.filePath(QString::fromLatin1(seed.name)));
-        if (seed.bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(seed.bytes) != seed.bytes.size()) {
+        if (seed.bytes.isEmpty() || !file.open(QIODevice::WriteOnly) ||
+            file.write(seed.bytes) != seed.bytes.size()) {
             std::fprintf(stderr, "could not make %s\n", seed.name);
             return 1;
         }

@@ -90,8 +90,8 @@ int PageCount(const QString& pdf) {
 
 QList<double> MediaBox(const QString& pdf, int page) {
     const QString n = QString::number(page);
-    const Output o = Run(QStringLiteral("pdfinfo"),
-                         {QStringLiteral("-box"), QStringLiteral("-f"), n, QStringLiteral("-l"), n, pdf});
+    const Output o = Run(QStringLiteral("pdfinfo"), {QStringLiteral("-box"), QStringLiteral("-f"),
+                                                     n, QStringLiteral("-l"), n, pdf});
     if (o.exitCode != 0)
         return {};
     for (const QString& line : o.out.split(QLatin1Char('\n'))) {
@@ -168,8 +168,8 @@ QImage RenderPage(const QString& pdf, int page, int dpi) {
                        << want.name().toStdString();
         }
     }
-    if (inside == 0 && inner.isValid() && inner.intersects(QRectF(0, 0, rendered.width() * ptPerPx,
-                                                                   rendered.height() * ptPerPx)))
+    if (inside == 0 && inner.isValid() &&
+        inner.intersects(QRectF(0, 0, rendered.width() * ptPerPx, rendered.height() * ptPerPx)))
         return ::testing::AssertionFailure() << "no pixel inside the image was judged";
     return ::testing::AssertionSuccess();
 }

@@ -4,7 +4,9 @@
 
 namespace {
 
-long long ParseLong(const QByteArray& text, bool* pOk) { return text.toLongLong(pOk); }
+long long ParseLong(const QByteArray& text, bool* pOk) {
+    return text.toLongLong(pOk);
+}
 
 } // namespace
 
@@ -44,7 +46,8 @@ ParsedPdf ParsePdf(const QByteArray& bytes, int nExpectedEntries) {
     for (int n = 1; n < nExpectedEntries; ++n, at += 20) {
         const QByteArray entry = bytes.mid(at, 20);
         if (entry.size() != 20 || !entry.endsWith(" 00000 n\r\n")) {
-            ADD_FAILURE() << "entry " << n << " is not a 20-byte in-use entry: " << entry.toStdString();
+            ADD_FAILURE() << "entry " << n
+                          << " is not a 20-byte in-use entry: " << entry.toStdString();
             return pdf;
         }
         const long long offset = ParseLong(entry.left(10), &ok);
@@ -82,7 +85,8 @@ QByteArray PdfObject(const ParsedPdf& pdf, int n) {
         const qsizetype lengthAt = dict.indexOf("/Length ");
         const qsizetype lengthEnd = dict.indexOf("\r\n", lengthAt);
         const long long length = dict.mid(lengthAt + 8, lengthEnd - lengthAt - 8).toLongLong();
-        const qsizetype end = afterDict + 8 + length + qsizetype(sizeof "\nendstream\r\nendobj\r\n") - 1;
+        const qsizetype end =
+            afterDict + 8 + length + qsizetype(sizeof "\nendstream\r\nendobj\r\n") - 1;
         return pdf.bytes.mid(start, end - start);
     }
     const qsizetype end = pdf.bytes.indexOf("endobj\r\n", start);
@@ -115,7 +119,8 @@ JpegFrame ReadJpegFrame(const QByteArray& jpeg) {
             return frame;
         const unsigned char marker = byte(at + 1);
         const int length = (byte(at + 2) << 8) | byte(at + 3);
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
+            marker != 0xCC) {
             if (at + 10 > jpeg.size())
                 return frame;
             frame.height = (byte(at + 5) << 8) | byte(at + 6);

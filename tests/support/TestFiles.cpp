@@ -9,7 +9,9 @@ TempFolder::TempFolder() : m_dir(QDir::tempPath() + QStringLiteral("/zephyra-tes
     EXPECT_TRUE(m_dir.isValid());
 }
 
-QString TempFolder::File(const QString& name) const { return m_dir.filePath(name); }
+QString TempFolder::File(const QString& name) const {
+    return m_dir.filePath(name);
+}
 
 QString TempFolder::Write(const QString& name, const QByteArray& bytes) const {
     const QString path = File(name);

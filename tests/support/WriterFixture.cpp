@@ -59,7 +59,8 @@ int WriterFixture::ConvertOne(const QString& imagePath, bool bDefault, QString b
     m_list.SetItemText(row, 2, QStringLiteral("Currently converting"));
     const int result = bDefault ? m_run.WritePdfPerImageDefault(imagePath, base, row)
                                 : m_run.WritePdfPerImage(imagePath, base, row);
-    m_list.SetItemText(row, 2, result ? QStringLiteral("Complete") : QStringLiteral("Unable to Convert"));
+    m_list.SetItemText(row, 2,
+                       result ? QStringLiteral("Complete") : QStringLiteral("Unable to Convert"));
     return result;
 }
 
@@ -88,10 +89,10 @@ QString WriterFixture::EngineErrorFor(const QString& imagePath) {
 }
 
 QStringList WriterFixture::OutEntries() const {
-    QStringList names = QDir(m_out.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return a.toUtf8() < b.toUtf8();
-    });
+    QStringList names =
+        QDir(m_out.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
     return names;
 }
 
