@@ -8,7 +8,7 @@ build_pkgs=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins qt6-image-formats-plugins libgl-dev
   libturbojpeg0-dev libjpeg62-turbo-dev
-  fonts-dejavu-core
+  fonts-dejavu-core adwaita-icon-theme
 )
 test_pkgs=(clang-format libgtest-dev qpdf poppler-utils tzdata)
 

@@ -18,7 +18,12 @@ run_suite() {
 }
 
 echo "== Code format =="
-git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+else
+  find app wizard convert pdf tests tools bench \( -name '*.cpp' -o -name '*.h' \) -print0 |
+    xargs -0 clang-format --dry-run -Werror
+fi
 echo "All sources follow .clang-format"
 
 echo "== Tests =="
