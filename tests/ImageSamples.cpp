@@ -256,16 +256,6 @@ QByteArray Tiff(const QList<QImage>& pages, int orientation) {
 
 namespace {
 
-std::uint32_t Crc32(const QByteArray& bytes) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (char ch : bytes) {
-        crc ^= uchar(ch);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 void Append32(QByteArray& b, std::uint32_t v) {
     for (int i = 3; i >= 0; --i)
         b.append(char((v >> (8 * i)) & 0xFF));
@@ -360,6 +350,16 @@ QByteArray Ico(const QList<QImage>& pictures, int pngFrom) {
     for (const QByteArray& body : bodies)
         out.append(body);
     return out;
+}
+
+std::uint32_t Crc32(const QByteArray& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (char ch : bytes) {
+        crc ^= uchar(ch);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
 }
 
 } // namespace samples

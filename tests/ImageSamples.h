@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QList>
 
+#include <cstdint>
+
 // Small image files of every kind the image engine reads, made on the spot.
 namespace samples {
 
@@ -37,5 +39,7 @@ QByteArray GreyAlphaPng(const QImage& picture, int bitDepth);
 // One icon file holding all the pictures; with pngFrom > 0, pictures at
 // least that wide are stored as PNG data, as newer icons do.
 QByteArray Ico(const QList<QImage>& pictures, int pngFrom = 0);
+// The CRC-32 that PNG chunks carry.
+std::uint32_t Crc32(const QByteArray& bytes);
 
 } // namespace samples

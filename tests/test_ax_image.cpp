@@ -378,16 +378,6 @@ TEST(AxImageLoad, RefusesBrokenFilesAndKeepsTheCurrentImage) {
 
 namespace {
 
-std::uint32_t Crc32(const QByteArray& bytes) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (char ch : bytes) {
-        crc ^= uchar(ch);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 void Put32(QByteArray& b, qsizetype at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i)
         b[at + i] = char((v >> (24 - 8 * i)) & 0xFF);
@@ -407,7 +397,7 @@ QByteArray ClaimJpegSize(QByteArray jpeg, int width, int height) {
 QByteArray ClaimPngSize(QByteArray png, int width, int height) {
     Put32(png, 16, std::uint32_t(width));
     Put32(png, 20, std::uint32_t(height));
-    Put32(png, 29, Crc32(png.mid(12, 17)));
+    Put32(png, 29, samples::Crc32(png.mid(12, 17)));
     return png;
 }
 
