@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 int BytesPerPixel(PixelLayout layout) {
     switch (layout) {
     case PixelLayout::Grey:
@@ -236,6 +240,181 @@ void Orient(const unsigned char* src, int w, int h, std::ptrdiff_t pitch, int or
             st.bx * bpp + st.by * pitch, dw, firstRow, rowEnd, dst);
 }
 
+// Copies one colour pixel into a 4-byte pixel in the same byte order, with
+// 255 in the fourth byte. wide: the 4 bytes at s may all be read.
+template <PixelLayout L>
+inline void CopyPixelPadded(unsigned char* d, const unsigned char* s, bool wide) {
+    constexpr std::uint32_t fourth =
+        std::endian::native == std::endian::little ? 0xff000000u : 0x000000ffu;
+    std::uint32_t v;
+    if (wide) {
+        std::memcpy(&v, s, 4);
+    } else {
+        const unsigned char bytes[4] = {s[0], s[1], s[2], 0};
+        std::memcpy(&v, bytes, 4);
+    }
+    v |= fourth;
+    std::memcpy(d, &v, 4);
+}
+
+#if defined(__SSE2__)
+// Four pixels of 3 bytes (the first 12 bytes of v) spread to 4 bytes each,
+// with 255 in the fourth.
+inline __m128i SpreadPixels(__m128i v) {
+    // Pixels 0 and 1 in the low half, 2 and 3 in the high half.
+    const __m128i halves = _mm_unpacklo_epi64(v, _mm_srli_si128(v, 6));
+    const __m128i first = _mm_set1_epi64x(0x0000000000ffffffLL);
+    const __m128i second = _mm_set1_epi64x(0x00ffffff00000000LL);
+    const __m128i fourth = _mm_set1_epi32(int(0xff000000u));
+    return _mm_or_si128(_mm_or_si128(_mm_and_si128(halves, first),
+                                     _mm_and_si128(_mm_slli_epi64(halves, 8), second)),
+                        fourth);
+}
+
+// A 4 x 4 block of pixels: four runs of 4 source pixels starting at
+// s[0] .. s[3] (16 bytes readable at each) become four runs of 4
+// destination pixels, run j at d[j]: its pixels are pixel j of each source
+// run in order.
+template <PixelLayout L>
+inline void TurnBlock(const unsigned char* const s[4], unsigned char* const d[4]) {
+    __m128i r[4];
+    for (int i = 0; i < 4; ++i) {
+        r[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s[i]));
+        if constexpr (L == PixelLayout::Rgb || L == PixelLayout::Bgr)
+            r[i] = SpreadPixels(r[i]);
+        else
+            r[i] = _mm_or_si128(r[i], _mm_set1_epi32(int(0xff000000u)));
+    }
+    const __m128i ab0 = _mm_unpacklo_epi32(r[0], r[1]), ab1 = _mm_unpackhi_epi32(r[0], r[1]);
+    const __m128i cd0 = _mm_unpacklo_epi32(r[2], r[3]), cd1 = _mm_unpackhi_epi32(r[2], r[3]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d[0]), _mm_unpacklo_epi64(ab0, cd0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d[1]), _mm_unpackhi_epi64(ab0, cd0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d[2]), _mm_unpacklo_epi64(ab1, cd1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d[3]), _mm_unpackhi_epi64(ab1, cd1));
+}
+#endif
+
+// Walk for 4-byte destination pixels of a colour layout. With vectors, the
+// quarter turns go by 4 x 4 blocks wherever a block's 16-byte reads stay
+// inside the source; the rest goes a pixel at a time.
+template <PixelLayout L, bool Vectors>
+void WalkPadded(const unsigned char* src, std::ptrdiff_t srcEnd, std::ptrdiff_t origin,
+                std::ptrdiff_t stepX, std::ptrdiff_t stepY, int dstWidth, int firstRow, int rowEnd,
+                unsigned char* dst) {
+    // Tiles of a few source rows by up to 64 source pixels. Each source row
+    // lies in a page of its own, too far from the others for the processor
+    // to guess what comes next, so the lines of the next tile are asked for
+    // while this one is turned.
+    constexpr int tile = 8;
+    constexpr int tileRows = 64;
+    constexpr std::ptrdiff_t inBytes = L == PixelLayout::Rgb || L == PixelLayout::Bgr ? 3 : 4;
+    const auto out = [&](int y, int x) {
+        return dst + (std::size_t(y - firstRow) * dstWidth + x) * 4;
+    };
+    const auto pixels = [&](int y, int tx, int xEnd) {
+        std::ptrdiff_t s = origin + y * stepY + tx * stepX;
+        unsigned char* d = out(y, tx);
+        for (int x = tx; x < xEnd; ++x, s += stepX, d += 4)
+            CopyPixelPadded<L>(d, src + s, s + 4 <= srcEnd);
+    };
+    if (stepX == inBytes || stepX == -inBytes) {
+        for (int y = firstRow; y < rowEnd; ++y)
+            pixels(y, 0, dstWidth);
+        return;
+    }
+    for (int ty = firstRow; ty < rowEnd; ty += tileRows) {
+        const int yEnd = std::min(ty + tileRows, rowEnd);
+        for (int tx = 0; tx < dstWidth; tx += tile) {
+            const int xEnd = std::min(tx + tile, dstWidth);
+            int y = ty;
+            if (xEnd < dstWidth) {
+                const int pxEnd = std::min(xEnd + tile, dstWidth);
+                const std::ptrdiff_t lo = std::min(ty * stepY, (yEnd - 1) * stepY);
+                const std::ptrdiff_t run = (yEnd - ty) * inBytes;
+                for (int px = xEnd; px < pxEnd; ++px) {
+                    const std::ptrdiff_t s0 = origin + lo + px * stepX;
+                    for (std::ptrdiff_t b = 0; b < run; b += 64)
+                        __builtin_prefetch(src + s0 + b);
+                    __builtin_prefetch(src + s0 + run - 1);
+                }
+            }
+#if defined(__SSE2__)
+            if constexpr (Vectors) {
+                // Four destination rows are four neighbouring source pixels of
+                // each source row; the first of them in memory is the lowest.
+                const int low = stepY > 0 ? 0 : 3;
+                for (; y + 4 <= yEnd; y += 4) {
+                    unsigned char* d[4];
+                    for (int j = 0; j < 4; ++j)
+                        d[j] = out(stepY > 0 ? y + j : y + 3 - j, tx);
+                    int x = tx;
+                    for (; x + 4 <= xEnd; x += 4) {
+                        const std::ptrdiff_t s0 = origin + (y + low) * stepY + x * stepX;
+                        if (std::max(s0, s0 + 3 * stepX) + 16 > srcEnd)
+                            break;
+                        const unsigned char* s[4] = {src + s0, src + s0 + stepX,
+                                                     src + s0 + 2 * stepX, src + s0 + 3 * stepX};
+                        TurnBlock<L>(s, d);
+                        for (unsigned char*& p : d)
+                            p += 16;
+                    }
+                    for (int j = 0; j < 4; ++j)
+                        pixels(y + j, x, xEnd);
+                }
+            }
+#endif
+            for (; y < yEnd; ++y)
+                pixels(y, tx, xEnd);
+        }
+    }
+}
+
+template <PixelLayout L, bool Vectors>
+void OrientPadded(const unsigned char* src, int w, int h, std::ptrdiff_t pitch, int orientation,
+                  int firstRow, int rowCount, unsigned char* dst) {
+    const std::ptrdiff_t bpp = BytesPerPixel(L);
+    const Steps& st = kSteps[ValidOrientation(orientation)];
+    const int x0 = st.ax < 0 || st.bx < 0 ? w - 1 : 0;
+    const int y0 = st.ay < 0 || st.by < 0 ? h - 1 : 0;
+    int dw, dh;
+    OrientedSize(ValidOrientation(orientation), w, h, &dw, &dh);
+    const int rowEnd = std::min(dh, firstRow + rowCount);
+    if (firstRow < 0 || firstRow >= rowEnd)
+        return;
+    const std::ptrdiff_t srcEnd = std::ptrdiff_t(h - 1) * pitch + w * bpp;
+    WalkPadded<L, Vectors>(src, srcEnd, y0 * pitch + x0 * bpp, st.ax * bpp + st.ay * pitch,
+                           st.bx * bpp + st.by * pitch, dw, firstRow, rowEnd, dst);
+}
+
+template <bool Vectors>
+void OrientRowsPaddedWith(const unsigned char* src, int width, int height, std::ptrdiff_t pitch,
+                          PixelLayout layout, int orientation, int firstRow, int rowCount,
+                          unsigned char* dst) {
+    if (width <= 0 || height <= 0 || rowCount <= 0)
+        return;
+    switch (layout) {
+    case PixelLayout::Grey:
+        Orient<PixelLayout::Grey>(src, width, height, pitch, orientation, firstRow, rowCount, dst);
+        break;
+    case PixelLayout::Rgb:
+        OrientPadded<PixelLayout::Rgb, Vectors>(src, width, height, pitch, orientation, firstRow,
+                                                rowCount, dst);
+        break;
+    case PixelLayout::Bgr:
+        OrientPadded<PixelLayout::Bgr, Vectors>(src, width, height, pitch, orientation, firstRow,
+                                                rowCount, dst);
+        break;
+    case PixelLayout::Bgrx:
+        OrientPadded<PixelLayout::Bgrx, Vectors>(src, width, height, pitch, orientation, firstRow,
+                                                 rowCount, dst);
+        break;
+    case PixelLayout::Rgbx:
+        OrientPadded<PixelLayout::Rgbx, Vectors>(src, width, height, pitch, orientation, firstRow,
+                                                 rowCount, dst);
+        break;
+    }
+}
+
 } // namespace
 
 void OrientRows(const unsigned char* src, int width, int height, std::ptrdiff_t pitch,
@@ -265,6 +444,34 @@ void OrientRows(const unsigned char* src, int width, int height, std::ptrdiff_t 
 void OrientPixels(const unsigned char* src, int width, int height, std::ptrdiff_t pitch,
                   PixelLayout layout, int orientation, unsigned char* dst) {
     OrientRows(src, width, height, pitch, layout, orientation, 0, std::max(width, height), dst);
+}
+
+PixelLayout PaddedLayout(PixelLayout layout) {
+    switch (layout) {
+    case PixelLayout::Grey:
+        return PixelLayout::Grey;
+    case PixelLayout::Rgb:
+    case PixelLayout::Rgbx:
+        return PixelLayout::Rgbx;
+    case PixelLayout::Bgr:
+    case PixelLayout::Bgrx:
+        return PixelLayout::Bgrx;
+    }
+    return PixelLayout::Rgbx;
+}
+
+void OrientRowsPadded(const unsigned char* src, int width, int height, std::ptrdiff_t pitch,
+                      PixelLayout layout, int orientation, int firstRow, int rowCount,
+                      unsigned char* dst) {
+    OrientRowsPaddedWith<true>(src, width, height, pitch, layout, orientation, firstRow, rowCount,
+                               dst);
+}
+
+void OrientRowsPaddedScalar(const unsigned char* src, int width, int height, std::ptrdiff_t pitch,
+                            PixelLayout layout, int orientation, int firstRow, int rowCount,
+                            unsigned char* dst) {
+    OrientRowsPaddedWith<false>(src, width, height, pitch, layout, orientation, firstRow, rowCount,
+                                dst);
 }
 
 int CombineOrientations(int first, int then) {

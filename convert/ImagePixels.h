@@ -46,6 +46,23 @@ void OrientRows(const unsigned char* src, int width, int height, std::ptrdiff_t 
                 PixelLayout layout, int orientation, int firstRow, int rowCount,
                 unsigned char* dst);
 
+// The layout OrientRowsPadded gives colour pixels: 4 bytes each, in the
+// source's byte order (Rgbx for Rgb and Rgbx, Bgrx for Bgr and Bgrx). Grey
+// stays Grey.
+PixelLayout PaddedLayout(PixelLayout layout);
+
+// OrientRows into PaddedLayout(layout) pixels, whose fourth byte is 255.
+// Whole pixels of 4 bytes let the quarter turns move 4 x 4 blocks of them
+// through vector registers where the processor has them.
+void OrientRowsPadded(const unsigned char* src, int width, int height, std::ptrdiff_t pitch,
+                      PixelLayout layout, int orientation, int firstRow, int rowCount,
+                      unsigned char* dst);
+
+// The same, one pixel at a time, as on processors without vector registers.
+void OrientRowsPaddedScalar(const unsigned char* src, int width, int height, std::ptrdiff_t pitch,
+                            PixelLayout layout, int orientation, int firstRow, int rowCount,
+                            unsigned char* dst);
+
 // The orientation that shows the source as orientation `then` shows the
 // picture that orientation `first` made of it. For example a quarter turn
 // clockwise (6) after a half turn (3) is orientation 8.

@@ -104,8 +104,13 @@ JpegResult Run(const JpegSource& in, int orientation, int quality, unsigned char
     const bool asStored = orientation == 1;
     int width, height;
     OrientedSize(orientation, in.width, in.height, &width, &height);
-    // Turned strips come packed in Grey or Rgb; unturned rows are fed as they are.
-    const PixelLayout fed = asStored ? in.layout : (grey ? PixelLayout::Grey : PixelLayout::Rgb);
+    // Unturned rows are fed as they are. Quarter turns of colour pixels are
+    // made in 4-byte pixels, which move through vector registers whole;
+    // other turns only copy rows, packed in Grey or Rgb.
+    const bool padded = orientation >= 5;
+    const PixelLayout fed = asStored ? in.layout
+                            : padded ? PaddedLayout(in.layout)
+                                     : (grey ? PixelLayout::Grey : PixelLayout::Rgb);
     cinfo.image_width = JDIMENSION(width);
     cinfo.image_height = JDIMENSION(height);
     cinfo.in_color_space = ColourSpace(fed);
@@ -133,8 +138,8 @@ JpegResult Run(const JpegSource& in, int orientation, int quality, unsigned char
             for (int i = 0; i < count; ++i)
                 rows[i] = const_cast<JSAMPROW>(in.data + std::ptrdiff_t(first + i) * in.pitch);
         } else {
-            OrientRows(in.data, in.width, in.height, in.pitch, in.layout, orientation, first, count,
-                       strip);
+            (padded ? OrientRowsPadded : OrientRows)(in.data, in.width, in.height, in.pitch,
+                                                     in.layout, orientation, first, count, strip);
             for (int i = 0; i < count; ++i)
                 rows[i] = strip + std::size_t(i) * stripPitch;
         }
@@ -157,7 +162,7 @@ JpegResult EncodeJpeg(const JpegSource& source, int quality, const JpegSink& sin
     const std::unique_ptr<unsigned char[]> out(new (std::nothrow) unsigned char[kOutChunk]);
     std::unique_ptr<unsigned char[]> strip;
     if (orientation != 1) {
-        const int outBytes = source.layout == PixelLayout::Grey ? 1 : 3;
+        const int outBytes = source.layout == PixelLayout::Grey ? 1 : orientation >= 5 ? 4 : 3;
         strip.reset(new (
             std::nothrow) unsigned char[std::size_t(kStripRows) * std::size_t(width) * outBytes]);
     }

@@ -87,11 +87,22 @@ int Bytes(PixelLayout layout) {
     return BytesPerPixel(layout);
 }
 
+// The reference in PaddedLayout pixels: the source's byte order, 255 after.
+std::vector<unsigned char> Padded(const std::vector<unsigned char>& rgb, PixelLayout layout) {
+    if (layout == PixelLayout::Grey)
+        return rgb;
+    const bool bgr = layout == PixelLayout::Bgr || layout == PixelLayout::Bgrx;
+    std::vector<unsigned char> out;
+    for (std::size_t i = 0; i < rgb.size(); i += 3)
+        out.insert(out.end(), {rgb[i + (bgr ? 2 : 0)], rgb[i + 1], rgb[i + (bgr ? 0 : 2)], 255});
+    return out;
+}
+
 } // namespace
 
-// Every orientation of every layout, on shapes that leave partial tiles,
-// single rows and columns, and padded rows; the whole image at once and in
-// strips of rows of several heights.
+// Every orientation of every layout, on shapes that leave partial tiles and
+// blocks, single rows and columns, and padded rows; the whole image at once
+// and in strips of rows of several heights, packed and in 4-byte pixels.
 TEST(OrientPixels, MatchesThePixelByPixelReference) {
     const PixelLayout layouts[] = {PixelLayout::Grey, PixelLayout::Rgb, PixelLayout::Bgr,
                                    PixelLayout::Bgrx, PixelLayout::Rgbx};
@@ -115,17 +126,27 @@ TEST(OrientPixels, MatchesThePixelByPixelReference) {
 
                 const bool swap = orientation >= 5;
                 const int dh = swap ? shape.width : shape.height;
-                const std::size_t rowBytes = want.size() / std::size_t(dh);
-                for (int strip : {1, 7, 64}) {
-                    std::vector<unsigned char> joined;
-                    for (int first = 0; first < dh; first += strip) {
-                        const int count = std::min(strip, dh - first);
-                        std::vector<unsigned char> part(rowBytes * std::size_t(count));
-                        OrientRows(src.bytes.data(), src.width, src.height, src.pitch, layout,
-                                   orientation, first, count, part.data());
-                        joined.insert(joined.end(), part.begin(), part.end());
+                const std::vector<unsigned char> wantPadded = Padded(want, layout);
+                const struct {
+                    const char* name;
+                    decltype(&OrientRows) orient;
+                    const std::vector<unsigned char>& want;
+                } ways[] = {{"packed", OrientRows, want},
+                            {"padded", OrientRowsPadded, wantPadded},
+                            {"padded, one pixel at a time", OrientRowsPaddedScalar, wantPadded}};
+                for (const auto& way : ways) {
+                    const std::size_t rowBytes = way.want.size() / std::size_t(dh);
+                    for (int strip : {1, 7, 64}) {
+                        std::vector<unsigned char> joined;
+                        for (int first = 0; first < dh; first += strip) {
+                            const int count = std::min(strip, dh - first);
+                            std::vector<unsigned char> part(rowBytes * std::size_t(count));
+                            way.orient(src.bytes.data(), src.width, src.height, src.pitch, layout,
+                                       orientation, first, count, part.data());
+                            joined.insert(joined.end(), part.begin(), part.end());
+                        }
+                        ASSERT_EQ(joined, way.want) << way.name << ", strips of " << strip;
                     }
-                    ASSERT_EQ(joined, want) << "strips of " << strip;
                 }
             }
         }
