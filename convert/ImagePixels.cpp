@@ -242,7 +242,6 @@ void Orient(const unsigned char* src, int w, int h, std::ptrdiff_t pitch, int or
 
 // Copies one colour pixel into a 4-byte pixel in the same byte order, with
 // 255 in the fourth byte. wide: the 4 bytes at s may all be read.
-template <PixelLayout L>
 inline void CopyPixelPadded(unsigned char* d, const unsigned char* s, bool wide) {
     constexpr std::uint32_t fourth =
         std::endian::native == std::endian::little ? 0xff000000u : 0x000000ffu;
@@ -315,7 +314,7 @@ void WalkPadded(const unsigned char* src, std::ptrdiff_t srcEnd, std::ptrdiff_t 
         std::ptrdiff_t s = origin + y * stepY + tx * stepX;
         unsigned char* d = out(y, tx);
         for (int x = tx; x < xEnd; ++x, s += stepX, d += 4)
-            CopyPixelPadded<L>(d, src + s, s + 4 <= srcEnd);
+            CopyPixelPadded(d, src + s, s + 4 <= srcEnd);
     };
     if (stepX == inBytes || stepX == -inBytes) {
         for (int y = firstRow; y < rowEnd; ++y)
