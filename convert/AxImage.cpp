@@ -258,6 +258,15 @@ void NarrowRgba64InPlace(QImage& img, bool hasAlpha, bool premultiplied, bool to
 bool Adopt(QImage img, bool greySource, Pixels& out, QString& error) {
     out.width = img.width();
     out.height = img.height();
+    // Composes the alpha over white and takes the pixels as opaque.
+    const auto flatten = [&](bool premultiplied, QImage::Format opaque) {
+        if (premultiplied)
+            FlattenPremultiplied(img, 3);
+        else
+            FlattenStraight(img, 3);
+        img.reinterpretAsFormat(opaque);
+        out.bitsPerPixel = 32;
+    };
     switch (img.format()) {
     case QImage::Format_Mono:
     case QImage::Format_MonoLSB:
@@ -306,31 +315,21 @@ bool Adopt(QImage img, bool greySource, Pixels& out, QString& error) {
         out.bitsPerPixel = 24;
         break;
     case QImage::Format_ARGB32:
-        FlattenStraight(img, 3);
-        img.reinterpretAsFormat(QImage::Format_RGB32);
-        out.bitsPerPixel = 32;
+        flatten(false, QImage::Format_RGB32);
         break;
     case QImage::Format_ARGB32_Premultiplied:
-        FlattenPremultiplied(img, 3);
-        img.reinterpretAsFormat(QImage::Format_RGB32);
-        out.bitsPerPixel = 32;
+        flatten(true, QImage::Format_RGB32);
         break;
     case QImage::Format_RGBA8888:
-        FlattenStraight(img, 3);
-        img.reinterpretAsFormat(QImage::Format_RGBX8888);
-        out.bitsPerPixel = 32;
+        flatten(false, QImage::Format_RGBX8888);
         break;
     case QImage::Format_RGBA8888_Premultiplied:
-        FlattenPremultiplied(img, 3);
-        img.reinterpretAsFormat(QImage::Format_RGBX8888);
-        out.bitsPerPixel = 32;
+        flatten(true, QImage::Format_RGBX8888);
         break;
     default:
         if (img.hasAlphaChannel()) {
             img.convertTo(QImage::Format_ARGB32);
-            FlattenStraight(img, 3);
-            img.reinterpretAsFormat(QImage::Format_RGB32);
-            out.bitsPerPixel = 32;
+            flatten(false, QImage::Format_RGB32);
         } else {
             img.convertTo(QImage::Format_RGB888);
             out.bitsPerPixel = 24;

@@ -221,10 +221,16 @@ void Walk(const unsigned char* src, std::ptrdiff_t srcEnd, std::ptrdiff_t origin
     }
 }
 
-template <PixelLayout L>
-void Orient(const unsigned char* src, int w, int h, std::ptrdiff_t pitch, int orientation,
-            int firstRow, int rowCount, unsigned char* dst) {
-    const std::ptrdiff_t bpp = BytesPerPixel(L);
+// How a walk over destination rows firstRow .. rowEnd - 1 moves through the
+// source: see Walk.
+struct WalkPlan {
+    std::ptrdiff_t srcEnd, origin, stepX, stepY;
+    int dstWidth, rowEnd;
+};
+
+// False when the orientation leaves no destination row in the range.
+bool PlanWalk(int w, int h, std::ptrdiff_t pitch, std::ptrdiff_t bpp, int orientation, int firstRow,
+              int rowCount, WalkPlan* plan) {
     const Steps& st = kSteps[ValidOrientation(orientation)];
     // The source pixel that lands at (0, 0): the far end of every axis the
     // walk goes backwards on.
@@ -234,10 +240,22 @@ void Orient(const unsigned char* src, int w, int h, std::ptrdiff_t pitch, int or
     OrientedSize(ValidOrientation(orientation), w, h, &dw, &dh);
     const int rowEnd = std::min(dh, firstRow + rowCount);
     if (firstRow < 0 || firstRow >= rowEnd)
-        return;
-    const std::ptrdiff_t srcEnd = std::ptrdiff_t(h - 1) * pitch + w * bpp;
-    Walk<L>(src, srcEnd, y0 * pitch + x0 * bpp, st.ax * bpp + st.ay * pitch,
-            st.bx * bpp + st.by * pitch, dw, firstRow, rowEnd, dst);
+        return false;
+    *plan = {std::ptrdiff_t(h - 1) * pitch + w * bpp,
+             y0 * pitch + x0 * bpp,
+             st.ax * bpp + st.ay * pitch,
+             st.bx * bpp + st.by * pitch,
+             dw,
+             rowEnd};
+    return true;
+}
+
+template <PixelLayout L>
+void Orient(const unsigned char* src, int w, int h, std::ptrdiff_t pitch, int orientation,
+            int firstRow, int rowCount, unsigned char* dst) {
+    WalkPlan p;
+    if (PlanWalk(w, h, pitch, BytesPerPixel(L), orientation, firstRow, rowCount, &p))
+        Walk<L>(src, p.srcEnd, p.origin, p.stepX, p.stepY, p.dstWidth, firstRow, p.rowEnd, dst);
 }
 
 // Copies one colour pixel into a 4-byte pixel in the same byte order, with
@@ -371,18 +389,10 @@ void WalkPadded(const unsigned char* src, std::ptrdiff_t srcEnd, std::ptrdiff_t 
 template <PixelLayout L, bool Vectors>
 void OrientPadded(const unsigned char* src, int w, int h, std::ptrdiff_t pitch, int orientation,
                   int firstRow, int rowCount, unsigned char* dst) {
-    const std::ptrdiff_t bpp = BytesPerPixel(L);
-    const Steps& st = kSteps[ValidOrientation(orientation)];
-    const int x0 = st.ax < 0 || st.bx < 0 ? w - 1 : 0;
-    const int y0 = st.ay < 0 || st.by < 0 ? h - 1 : 0;
-    int dw, dh;
-    OrientedSize(ValidOrientation(orientation), w, h, &dw, &dh);
-    const int rowEnd = std::min(dh, firstRow + rowCount);
-    if (firstRow < 0 || firstRow >= rowEnd)
-        return;
-    const std::ptrdiff_t srcEnd = std::ptrdiff_t(h - 1) * pitch + w * bpp;
-    WalkPadded<L, Vectors>(src, srcEnd, y0 * pitch + x0 * bpp, st.ax * bpp + st.ay * pitch,
-                           st.bx * bpp + st.by * pitch, dw, firstRow, rowEnd, dst);
+    WalkPlan p;
+    if (PlanWalk(w, h, pitch, BytesPerPixel(L), orientation, firstRow, rowCount, &p))
+        WalkPadded<L, Vectors>(src, p.srcEnd, p.origin, p.stepX, p.stepY, p.dstWidth, firstRow,
+                               p.rowEnd, dst);
 }
 
 template <bool Vectors>

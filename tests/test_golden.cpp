@@ -40,16 +40,9 @@ TEST(Golden, OnePdfPerImageMatchesTheKeptFileByteForByte) {
                                    "--subject", "One small image", fixture},
                                   &cmd),
               QString());
-    CSettingsHolder sheet;
-    QStringList names, folders;
-    cmd.SplitFiles(&names, &folders);
-    sheet.SetImageLists(&names, &folders);
-    cmd.WriteSettings(sheet);
     CMemoryResultList list;
-    CConversionRun run;
-    run.CopySettings(sheet);
-    run.m_strSaveFolder = cmd.strOutDir;
-    run.m_pListResult = &list;
+    HeadlessRun headless(cmd, list);
+    CConversionRun& run = headless.run;
     run.m_tFixedPdfDate = std::time_t{1715572805}; // 2024-05-13 04:00:05 UTC
     RunConversionRows(run);
     ASSERT_EQ(list.GetItemText(0, 2), QStringLiteral("Complete"))

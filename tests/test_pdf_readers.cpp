@@ -281,15 +281,17 @@ namespace {
 // reported "Complete", the way a user's Stop lands between two images.
 class StopAfterRow final : public IResultList {
 public:
-    StopAfterRow(CConversionRun& run, int nRow) : m_run(run), m_nRow(nRow) {}
+    explicit StopAfterRow(int nRow) : m_nRow(nRow) {}
+    // The run whose stop is asked for.
+    CConversionRun* m_pRun = nullptr;
 
     int InsertItem(int nRow, const QString& s, int nIcon) override {
         return m_rows.InsertItem(nRow, s, nIcon);
     }
     bool SetItemText(int nRow, int nCol, const QString& s) override {
         const bool ok = m_rows.SetItemText(nRow, nCol, s);
-        if (nRow == m_nRow && nCol == 2 && s == QLatin1String("Complete"))
-            m_run.m_bStopRequested.store(true);
+        if (m_pRun && nRow == m_nRow && nCol == 2 && s == QLatin1String("Complete"))
+            m_pRun->m_bStopRequested.store(true);
         return ok;
     }
     bool SetItemIcon(int nRow, int nCol, int nIcon) override {
@@ -304,7 +306,6 @@ public:
     CMemoryResultList m_rows;
 
 private:
-    CConversionRun& m_run;
     int m_nRow;
 };
 
@@ -324,18 +325,10 @@ TEST(PdfReaders, AStopBetweenImagesLeavesCompleteFiles) {
         if (single)
             args << QStringLiteral("--single");
         ASSERT_EQ(ParseConvertCommand(args + images, &cmd), QString());
-        CSettingsHolder sheet;
-        QStringList names, folders;
-        cmd.SplitFiles(&names, &folders);
-        sheet.SetImageLists(&names, &folders);
-        cmd.WriteSettings(sheet);
-
-        CConversionRun run;
-        StopAfterRow list(run, 0);
-        run.CopySettings(sheet);
-        run.m_strSaveFolder = cmd.strOutDir;
-        run.m_pListResult = &list;
-        RunConversionRows(run);
+        StopAfterRow list(0);
+        HeadlessRun headless(cmd, list);
+        list.m_pRun = &headless.run;
+        RunConversionRows(headless.run);
 
         const QString pdfName = single ? QStringLiteral("Zephyra.pdf") : QStringLiteral("s0.pdf");
         const auto rows = list.m_rows.Rows();
@@ -343,7 +336,7 @@ TEST(PdfReaders, AStopBetweenImagesLeavesCompleteFiles) {
         EXPECT_EQ(rows[0].text[2], QStringLiteral("Complete"));
         EXPECT_EQ(rows[1].text[2], QStringLiteral("Pending"));
         EXPECT_EQ(rows[2].text[2], QStringLiteral("Pending"));
-        EXPECT_TRUE(run.m_bAnyConverted.load());
+        EXPECT_TRUE(headless.run.m_bAnyConverted.load());
         EXPECT_EQ(f.OutFiles(), QStringList{pdfName});
         const QString pdf = f.Out(pdfName);
         EXPECT_TRUE(QpdfCheckPasses(pdf));

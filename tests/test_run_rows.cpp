@@ -13,27 +13,23 @@
 
 namespace {
 
+ConvertCommand Parse(const QString& out, const QStringList& options, const QStringList& files) {
+    QDir().mkpath(out);
+    ConvertCommand cmd;
+    EXPECT_EQ(ParseConvertCommand(QStringList{"--out", out} + options + files, &cmd), QString());
+    return cmd;
+}
+
 // A run set up as zephyra-convert sets it up, on an in-memory list.
-struct HeadlessRun {
+struct RowsRun {
     TempFolder tmp;
     QString out = tmp.File(QStringLiteral("out"));
-    QStringList names, folders;
-    CSettingsHolder sheet;
     CMemoryResultList list;
-    CConversionRun run;
+    HeadlessRun headless;
+    CConversionRun& run = headless.run;
 
-    explicit HeadlessRun(const QStringList& options, const QStringList& files) {
-        QDir().mkpath(out);
-        ConvertCommand cmd;
-        EXPECT_EQ(ParseConvertCommand(QStringList{"--out", out} + options + files, &cmd),
-                  QString());
-        cmd.SplitFiles(&names, &folders);
-        sheet.SetImageLists(&names, &folders);
-        cmd.WriteSettings(sheet);
-        run.CopySettings(sheet);
-        run.m_strSaveFolder = cmd.strOutDir;
-        run.m_pListResult = &list;
-    }
+    RowsRun(const QStringList& options, const QStringList& files)
+        : headless(Parse(out, options, files), list) {}
     QStringList Column(int nCol) const {
         QStringList texts;
         for (const auto& row : list.Rows())
@@ -72,7 +68,7 @@ TEST(RunRows, EachImageGetsItsRowItsPdfNameAndItsResult) {
     // In the root folder, whose name already ends with the separator.
     const QString missing = QStringLiteral("/zephyra-missing.png");
 
-    HeadlessRun r({}, {holiday, readme, a, a2, missing});
+    RowsRun r({}, {holiday, readme, a, a2, missing});
     RunConversionRows(r.run,
                       [](const QString& s) { return s.endsWith(QLatin1String(".pdf")) ? 7 : 3; });
 
@@ -99,7 +95,7 @@ TEST(RunRows, OneFileForAllNamesEveryRowAfterIt) {
     const QString two = images.File(QStringLiteral("two.png"));
     ASSERT_TRUE(img.save(one) && img.save(two));
 
-    HeadlessRun r({"--single", "--default"}, {one, two});
+    RowsRun r({"--single", "--default"}, {one, two});
     RunConversionRows(r.run);
     EXPECT_EQ(r.Column(1), (QStringList{"Zephyra.pdf", "Zephyra.pdf"}));
     EXPECT_EQ(r.Column(2), (QStringList{"Complete", "Complete"}));
@@ -116,7 +112,7 @@ TEST(RunRows, AStopBeforeTheFirstImageLeavesEveryRowPending) {
     ASSERT_TRUE(img.save(one));
     for (const bool single : {false, true}) {
         SCOPED_TRACE(single ? "one file" : "file per image");
-        HeadlessRun r(single ? QStringList{"--single"} : QStringList{}, {one, one});
+        RowsRun r(single ? QStringList{"--single"} : QStringList{}, {one, one});
         r.run.m_bStopRequested.store(true);
         RunConversionRows(r.run);
         EXPECT_EQ(r.Column(2), (QStringList{"Pending", "Pending"}));
@@ -134,9 +130,9 @@ TEST(RunRows, AStopBeforeTheFirstImageLeavesEveryRowPending) {
 TEST(RunRows, AnEmptyImageListMakesNoRows) {
     for (const bool single : {false, true}) {
         SCOPED_TRACE(single ? "one file" : "file per image");
-        HeadlessRun r(single ? QStringList{"--single"} : QStringList{}, {"unused.png"});
-        r.names.clear();
-        r.folders.clear();
+        RowsRun r(single ? QStringList{"--single"} : QStringList{}, {"unused.png"});
+        r.headless.fileNames.clear();
+        r.headless.folders.clear();
         RunConversionRows(r.run);
         EXPECT_EQ(r.list.GetItemCount(), 0);
         EXPECT_FALSE(r.run.m_bAnyConverted.load());

@@ -205,3 +205,15 @@ void ConvertCommand::SplitFiles(QStringList* pFileNames, QStringList* pFolders) 
         pFolders->append(info.absolutePath());
     }
 }
+
+HeadlessRun::HeadlessRun(const ConvertCommand& cmd, IResultList& list) {
+    cmd.SplitFiles(&fileNames, &folders);
+    sheet.SetImageLists(&fileNames, &folders);
+    sheet.SetOutputFolder(cmd.strOutDir.endsWith(QLatin1Char('/'))
+                              ? cmd.strOutDir
+                              : cmd.strOutDir + QLatin1Char('/'));
+    cmd.WriteSettings(sheet);
+    run.m_strSaveFolder = cmd.strOutDir;
+    run.CopySettings(sheet);
+    run.m_pListResult = &list;
+}

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "convert/ConversionRun.h"
+#include "wizard/ConversionSettings.h"
+
 #include <QString>
 #include <QStringList>
 
-class CSettingsHolder;
+class IResultList;
 
 // The command line of zephyra-convert:
 //
@@ -53,3 +56,15 @@ QString ParseConvertCommand(const QStringList& args, ConvertCommand* pCommand);
 
 // The usage text, ending with a line end.
 QString ConvertUsage();
+
+// A run set up from the command as the two wizard pages and the conversion
+// page would set it up, on the given result list, with the output folder
+// itself as the run folder. The image lists the run points at live here.
+struct HeadlessRun {
+    HeadlessRun(const ConvertCommand& cmd, IResultList& list);
+
+    QStringList fileNames;
+    QStringList folders;
+    CSettingsHolder sheet;
+    CConversionRun run;
+};

@@ -66,21 +66,10 @@ int main(int argc, char** argv) {
     ConsoleInteraction console;
     SetInteraction(&console);
 
-    CSettingsHolder sheet;
-    QStringList fileNames, folders;
-    cmd.SplitFiles(&fileNames, &folders);
-    sheet.SetImageLists(&fileNames, &folders);
-    sheet.SetOutputFolder(cmd.strOutDir.endsWith(QLatin1Char('/'))
-                              ? cmd.strOutDir
-                              : cmd.strOutDir + QLatin1Char('/'));
-    cmd.WriteSettings(sheet);
-
     CMemoryResultList list;
-    CConversionRun run;
+    HeadlessRun headless(cmd, list);
+    CConversionRun& run = headless.run;
     run.m_bAnyConverted.store(false);
-    run.m_strSaveFolder = cmd.strOutDir;
-    run.CopySettings(sheet);
-    run.m_pListResult = &list;
     run.m_bStopRequested.store(false);
     run.SetBusy(true);
 
