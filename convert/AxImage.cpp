@@ -164,9 +164,10 @@ bool BmpComplete(const QByteArray& head, qint64 fileSize) {
     return qint64(dataAt) + stride * height <= fileSize;
 }
 
-// Composes every pixel of a 4-byte image with straight alpha over white, in
-// place. alphaIndex is the byte that holds alpha.
-void FlattenStraight(QImage& img, int alphaIndex) {
+// Composes every pixel of a 4-byte image over white, in place, with
+// compose(value, alpha) giving each colour byte. alphaIndex is the byte that
+// holds alpha.
+template <typename Compose> void FlattenWith(QImage& img, int alphaIndex, Compose compose) {
     const int w = img.width();
     for (int y = 0; y < img.height(); ++y) {
         unsigned char* p = img.scanLine(y);
@@ -176,29 +177,23 @@ void FlattenStraight(QImage& img, int alphaIndex) {
                 continue;
             for (int c = 0; c < 4; ++c) {
                 if (c != alphaIndex)
-                    p[c] = OverWhite(p[c], a);
+                    p[c] = compose(p[c], a);
             }
             p[alphaIndex] = 255;
         }
     }
 }
 
-// The same for premultiplied alpha, where white shows through by 255 - a.
+// Straight alpha.
+void FlattenStraight(QImage& img, int alphaIndex) {
+    FlattenWith(img, alphaIndex, [](unsigned v, unsigned a) { return OverWhite(v, a); });
+}
+
+// Premultiplied alpha, where white shows through by 255 - a.
 void FlattenPremultiplied(QImage& img, int alphaIndex) {
-    const int w = img.width();
-    for (int y = 0; y < img.height(); ++y) {
-        unsigned char* p = img.scanLine(y);
-        for (int x = 0; x < w; ++x, p += 4) {
-            const unsigned a = p[alphaIndex];
-            if (a == 255)
-                continue;
-            for (int c = 0; c < 4; ++c) {
-                if (c != alphaIndex)
-                    p[c] = static_cast<unsigned char>(std::min(255u, p[c] + (255u - a)));
-            }
-            p[alphaIndex] = 255;
-        }
-    }
+    FlattenWith(img, alphaIndex, [](unsigned v, unsigned a) {
+        return static_cast<unsigned char>(std::min(255u, v + (255u - a)));
+    });
 }
 
 unsigned char Narrow16(unsigned v) {
