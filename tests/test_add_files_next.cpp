@@ -130,9 +130,7 @@ TEST_F(NextChecks, HandsTheListAndTheLocationToTheSheet) {
 }
 
 TEST_F(NextChecks, TheWizardMovesOnOnlyAfterGoodChecks) {
-    auto* pNext = new QWizardPage;
-    sheet.addPage(pNext);
-    sheet.restart();
+    QWizardPage* pNext = &sheet.GetOutputSettingsPage();
     QAbstractButton* pButton = sheet.button(QWizard::NextButton);
     ASSERT_TRUE(pButton->isEnabled());
     page.GetOutputEdit().setText(dir.File(QStringLiteral("missing")));

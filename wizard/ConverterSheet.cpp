@@ -13,6 +13,8 @@ CConverterSheet::CConverterSheet(QWidget* pParent) : QWizard(pParent) {
     // The list views draw their row icons from the program's small-icon list.
     AttachAppSysImageList(m_shellIcons.GetSystemImageList(true));
     addPage(&m_dlgAddFiles);
+    addPage(&m_dlgOutputSettings);
+    addPage(&m_dlgOutputPage);
     connect(this, &QWizard::currentIdChanged, this, &CConverterSheet::OnCurrentPageChanged);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "convert/DlgOutputPage.h"
 #include "wizard/ConversionSettings.h"
 #include "wizard/DlgAddFiles.h"
+#include "wizard/DlgOutputSettings.h"
 #include "wizard/ShellIcons.h"
 
 #include <QWizard>
@@ -17,6 +19,12 @@ public:
     explicit CConverterSheet(QWidget* pParent = nullptr);
 
     CDlgAddFiles& GetAddFilesPage() { return m_dlgAddFiles; }
+    CDlgOutputSettings& GetOutputSettingsPage() { return m_dlgOutputSettings; }
+    CDlgOutputPage& GetOutputPage() { return m_dlgOutputPage; }
+
+    // Switches every window of the program to look nLook (0 to 6); any
+    // other value changes nothing. Always true.
+    bool ApplyLook(int nLook);
 
     void reject() override;
     void setVisible(bool bVisible) override;
@@ -26,5 +34,8 @@ private:
 
     bool m_bSized = false;
     CShellIcons m_shellIcons;
+    // The pages, in page order; the wizard shows them by these ids.
     CDlgAddFiles m_dlgAddFiles;
+    CDlgOutputSettings m_dlgOutputSettings;
+    CDlgOutputPage m_dlgOutputPage;
 };

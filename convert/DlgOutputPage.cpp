@@ -1,0 +1,5 @@
+#include "convert/DlgOutputPage.h"
+
+CDlgOutputPage::CDlgOutputPage(QWidget* pParent) : CWizardPage(pParent) {
+    setObjectName(QStringLiteral("CDlgOutputPage"));
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+// Drives widgets as a user does: mouse clicks and key presses enter through
+// the window system (the platform's event queue), so that focus, selection,
+// shortcuts, Tab and context menus behave as they do on a desktop. Works on
+// the offscreen platform and in a real X server.
+
+#include <QPoint>
+#include <QString>
+
+#include <functional>
+
+class QAbstractItemView;
+class QMenu;
+class QWidget;
+
+namespace UserInput {
+
+// Serves events until the condition holds; false if it still does not hold
+// after the bound, which is only a guard against a test that would hang.
+bool WaitUntil(const std::function<bool()>& condition, int nBoundMs = 60000);
+
+// Shows the window if it is hidden, asks for it to be activated and waits
+// until the window system reports it as the active window.
+[[nodiscard]] bool ShowActive(QWidget* pWindow);
+
+// A click of the mouse button at the widget's centre, or at pos in the
+// widget's own coordinates.
+void Click(QWidget* pWidget, QPoint pos = QPoint(), Qt::KeyboardModifiers modifiers = {},
+           Qt::MouseButton button = Qt::LeftButton);
+void DoubleClick(QWidget* pWidget, QPoint pos = QPoint());
+
+// A click on a cell of a list or table, scrolled into view first as a user
+// would scroll to it.
+void ClickCell(QAbstractItemView* pView, int nRow, int nCol = 0,
+               Qt::KeyboardModifiers modifiers = {}, Qt::MouseButton button = Qt::LeftButton);
+
+// A key press and release in the active window: it reaches whatever widget
+// has the keyboard focus (or the open popup menu).
+void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = {});
+// Types the text, character by character, into the focused widget.
+void Type(const QString& strText);
+
+// Opens the context menu of the widget by a right click (at pos, or the
+// centre) and returns the popup menu that opened, or null.
+QMenu* OpenContextMenu(QWidget* pWidget, QPoint pos = QPoint());
+// Clicks the item of an open popup menu whose text (mnemonic marks
+// removed) is strText; false when there is no such enabled item.
+bool ChooseMenuItem(QMenu* pMenu, const QString& strText);
+
+// The widget that has the keyboard focus now.
+QWidget* FocusWidget();
+
+} // namespace UserInput

@@ -1,0 +1,5 @@
+#include "wizard/DlgOutputSettings.h"
+
+CDlgOutputSettings::CDlgOutputSettings(QWidget* pParent) : CWizardPage(pParent) {
+    setObjectName(QStringLiteral("CDlgOutputSettings"));
+}

@@ -1,0 +1,5 @@
+#include "wizard/ConverterSheet.h"
+
+bool CConverterSheet::ApplyLook(int /*nLook*/) {
+    return true;
+}
