@@ -65,8 +65,7 @@ bool ShowActive(QWidget* pWindow) {
     });
 }
 
-void Click(QWidget* pWidget, QPoint pos, Qt::KeyboardModifiers modifiers,
-           Qt::MouseButton button) {
+void Click(QWidget* pWidget, QPoint pos, Qt::KeyboardModifiers modifiers, Qt::MouseButton button) {
     QWindow* pWindow = WindowOf(pWidget);
     const QPoint at = InWindow(pWidget, pos, pWindow);
     QTest::mouseMove(pWindow, at);
@@ -107,11 +106,10 @@ void Type(const QString& strText) {
 QMenu* OpenContextMenu(QWidget* pWidget, QPoint pos) {
     Click(pWidget, pos, {}, Qt::RightButton);
     QMenu* pMenu = nullptr;
-    WaitUntil(
-        [&] {
-            pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            return pMenu != nullptr && pMenu->isVisible();
-        });
+    WaitUntil([&] {
+        pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return pMenu != nullptr && pMenu->isVisible();
+    });
     return pMenu;
 }
 
