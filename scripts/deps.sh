@@ -10,7 +10,7 @@ build_pkgs=(
   libturbojpeg0-dev libjpeg62-turbo-dev
   fonts-dejavu-core adwaita-icon-theme
 )
-test_pkgs=(clang-format libgtest-dev qpdf poppler-utils tzdata xvfb openbox x11-utils)
+test_pkgs=(clang-format libgtest-dev qpdf poppler-utils tzdata xvfb openbox x11-utils xdotool)
 
 pkgs=("${build_pkgs[@]}")
 if [ "${1:-build}" = "test" ]; then
