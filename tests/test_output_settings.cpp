@@ -282,6 +282,10 @@ TEST_F(OutputSettings, OpensWithTheStartingChoicesAtTheTemplatePlaces) {
     EXPECT_EQ(spin.top(), edit.top());
     EXPECT_EQ(spin.height(), edit.height());
     EXPECT_EQ(spin.right() + 1, units.ToPixelsX(205 + 92));
+    // The whole page shows: inside the window, above the wizard's buttons.
+    const QRect shown(Page().mapTo(&Sheet(), QPoint()), Page().size());
+    EXPECT_TRUE(Sheet().rect().contains(shown));
+    EXPECT_LT(shown.bottom(), Sheet().button(QWizard::NextButton)->mapTo(&Sheet(), QPoint()).y());
     // No text is cut short.
     for (QWidget* pControl : Page().findChildren<QWidget*>()) {
         if (qobject_cast<QAbstractButton*>(pControl) || qobject_cast<QLabel*>(pControl)) {
