@@ -458,7 +458,9 @@ struct CAxImage::Impl {
 
     Buffer TakeBuffer(std::size_t bytes);
     Outcome ReadJpeg(QByteArray& bytes, Pixels& out);
+    bool SaveTo(const JpegSink& sink);
     bool Save(const QString& path);
+    bool CanSave(int nFormat);
 };
 
 // The spare when it fits without wasting more than half of itself; otherwise
@@ -537,6 +539,28 @@ Outcome CAxImage::Impl::ReadJpeg(QByteArray& bytes, Pixels& out) {
     return Outcome::Done;
 }
 
+namespace {
+
+const QString& NotWrittenText() {
+    static const QString text =
+        QStringLiteral("The JPEG file could not be written (the disk may be full)");
+    return text;
+}
+
+} // namespace
+
+bool CAxImage::Impl::SaveTo(const JpegSink& sink) {
+    const JpegSource source{image.data,  image.width,  image.height,
+                            image.pitch, image.layout, image.orientation};
+    const JpegResult result = EncodeJpeg(source, quality, sink);
+    if (result == JpegResult::Written)
+        return true;
+    error = result == JpegResult::EncoderFailed
+                ? QStringLiteral("The image could not be encoded as JPEG")
+                : NotWrittenText();
+    return false;
+}
+
 bool CAxImage::Impl::Save(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -547,16 +571,25 @@ bool CAxImage::Impl::Save(const QString& path) {
     const JpegSink sink = [&file](const unsigned char* data, std::size_t size) {
         return file.write(reinterpret_cast<const char*>(data), qint64(size)) == qint64(size);
     };
-    const JpegSource source{image.data,  image.width,  image.height,
-                            image.pitch, image.layout, image.orientation};
-    const JpegResult result = EncodeJpeg(source, quality, sink);
-    const bool flushed = result == JpegResult::Written && file.flush();
+    const bool encoded = SaveTo(sink);
+    const bool flushed = encoded && file.flush();
     file.close();
     if (!flushed || file.error() != QFileDevice::NoError) {
         file.remove();
-        error = result == JpegResult::EncoderFailed
-                    ? QStringLiteral("The image could not be encoded as JPEG")
-                    : QStringLiteral("The JPEG file could not be written (the disk may be full)");
+        if (encoded)
+            error = NotWrittenText();
+        return false;
+    }
+    return true;
+}
+
+bool CAxImage::Impl::CanSave(int nFormat) {
+    if (nFormat != kJpegCode) {
+        error = QStringLiteral("Images can only be saved as JPEG files");
+        return false;
+    }
+    if (image.IsEmpty()) {
+        error = QStringLiteral("There is no image to save");
         return false;
     }
     return true;
@@ -658,15 +691,11 @@ int CAxImage::LoadImage(const QString& strPath, int /*nFormat: the file's conten
 }
 
 int CAxImage::SaveImage(const QString& strPath, int nFormat) {
-    if (nFormat != kJpegCode) {
-        m_d->error = QStringLiteral("Images can only be saved as JPEG files");
-        return 0;
-    }
-    if (m_d->image.IsEmpty()) {
-        m_d->error = QStringLiteral("There is no image to save");
-        return 0;
-    }
-    return m_d->Save(strPath) ? 1 : 0;
+    return m_d->CanSave(nFormat) && m_d->Save(strPath) ? 1 : 0;
+}
+
+int CAxImage::SaveImageTo(const JpegSink& sink, int nFormat) {
+    return m_d->CanSave(nFormat) && m_d->SaveTo(sink) ? 1 : 0;
 }
 
 bool CAxImage::Rotate() {
@@ -694,4 +723,20 @@ QString CAxImage::GetErrorText() {
 
 void CAxImage::SetJpegQuality(int nQuality) {
     m_d->quality = std::clamp(nQuality, 1, 100);
+}
+
+int CAxImage::GetJpegQuality() {
+    return m_d->quality;
+}
+
+void CAxImage::ReleaseImage(bool bKeepBuffer) {
+    // Only a buffer of the engine's own is kept: a picture Qt's reader made
+    // lives in its QImage and goes with it.
+    Buffer kept = bKeepBuffer ? std::move(m_d->image.raw) : Buffer();
+    m_d->image = Pixels();
+    m_d->spare = std::move(kept);
+}
+
+const QString& CAxImage::NoMemoryText() {
+    return ::NoMemoryText();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "convert/JpegEncoder.h"
+
 #include <QString>
 
 #include <memory>
@@ -27,6 +29,9 @@
 //   24 otherwise.
 // - The JPEG quality runs from 1 to 100 (values outside are clamped) and
 //   starts at 75.
+// - ReleaseImage lets the current image go; with bKeepBuffer its pixel
+//   buffer stays for the next JPEG to decode into (and is all the engine
+//   keeps), without it the engine holds no pixel memory at all.
 // - GetFormatCode gives one code for "jpeg" and "jpg" (any case) and another
 //   for every other name; SaveImage refuses any code but the JPEG one.
 class CAxImage {
@@ -42,6 +47,9 @@ public:
     int LoadImage(const QString& strPath, int nFormat);
     // Nonzero when the current image was written to the path as a JPEG file.
     int SaveImage(const QString& strPath, int nFormat);
+    // As SaveImage, but the JPEG bytes go to the sink as they are made (into
+    // a file the caller created, say, or into memory).
+    int SaveImageTo(const JpegSink& sink, int nFormat);
     // A quarter turn clockwise. False when there is no image. The pixels
     // are turned as SaveImage encodes them, a strip at a time.
     bool Rotate();
@@ -51,6 +59,13 @@ public:
     int GetBitsPerPixel();
     QString GetErrorText();
     void SetJpegQuality(int nQuality);
+    // The quality the next save uses.
+    int GetJpegQuality();
+    void ReleaseImage(bool bKeepBuffer);
+
+    // The text GetErrorText gives when an image could not be loaded or saved
+    // for want of memory.
+    static const QString& NoMemoryText();
 
 private:
     struct Impl;
