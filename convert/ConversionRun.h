@@ -83,6 +83,10 @@ public:
     // The run's result list (not owned) and image engine.
     IResultList* m_pListResult = nullptr;
     CAxImage m_axImage;
+    // Whether the images of later rows are prepared on the other cores while
+    // the worker writes the row in hand (the program always does); false
+    // converts each image only at its row's turn.
+    bool m_bPrepareAhead = true;
 
     // When set, the PDF writers date their documents with this instant
     // instead of the new file's creation time (for reproducible files).

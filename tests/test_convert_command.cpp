@@ -260,3 +260,16 @@ TEST(ConvertCommand, PdfDateFixesTheDateOfTheRunsFiles) {
     ASSERT_EQ(ParseConvertCommand({"--out", tmp.Path(), "a.png"}, &undated), QString());
     EXPECT_FALSE(HeadlessRun(undated, list).run.m_tFixedPdfDate.has_value());
 }
+
+TEST(ConvertCommand, OneAtATimeTurnsThePreparationAheadOff) {
+    TempFolder tmp;
+    CMemoryResultList list;
+    for (const bool bOneAtATime : {false, true}) {
+        QStringList args{"--out", tmp.Path(), "a.png"};
+        if (bOneAtATime)
+            args.prepend(QStringLiteral("--one-at-a-time"));
+        ConvertCommand cmd;
+        ASSERT_EQ(ParseConvertCommand(args, &cmd), QString());
+        EXPECT_EQ(HeadlessRun(cmd, list).run.m_bPrepareAhead, !bOneAtATime);
+    }
+}

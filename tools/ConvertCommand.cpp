@@ -57,7 +57,8 @@ QString ConvertUsage() {
         "    [--stretch N] [--width image|page|N] [--height image|page|N]\n"
         "    [--vert top|center|bottom] [--horz left|center|right]\n"
         "    [--page-width TEXT] [--page-height TEXT] [--quality TEXT]\n"
-        "    [--title T] [--author A] [--subject S] [--pdf-date SECONDS] FILE...\n");
+        "    [--title T] [--author A] [--subject S] [--pdf-date SECONDS]\n"
+        "    [--one-at-a-time] FILE...\n");
 }
 
 QString ParseConvertCommand(const QStringList& args, ConvertCommand* pCommand) {
@@ -81,6 +82,10 @@ QString ParseConvertCommand(const QStringList& args, ConvertCommand* pCommand) {
         }
         if (arg == QLatin1String("--default")) {
             cmd.bUseDefault = true;
+            continue;
+        }
+        if (arg == QLatin1String("--one-at-a-time")) {
+            cmd.bOneAtATime = true;
             continue;
         }
 
@@ -233,5 +238,6 @@ HeadlessRun::HeadlessRun(const ConvertCommand& cmd, IResultList& list) {
     run.m_strSaveFolder = cmd.strOutDir;
     run.CopySettings(sheet);
     run.m_tFixedPdfDate = cmd.tPdfDate;
+    run.m_bPrepareAhead = !cmd.bOneAtATime;
     run.m_pListResult = &list;
 }

@@ -18,12 +18,16 @@ class IResultList;
 //       [--stretch N] [--width image|page|N] [--height image|page|N]
 //       [--vert top|center|bottom] [--horz left|center|right]
 //       [--page-width TEXT] [--page-height TEXT] [--quality TEXT]
-//       [--title T] [--author A] [--subject S] [--pdf-date SECONDS] FILE...
+//       [--title T] [--author A] [--subject S] [--pdf-date SECONDS]
+//       [--one-at-a-time] FILE...
 //
 // The options stand for the controls of the output settings page; without
 // any, they hold the page's starting state. --pdf-date, for tests, dates the
 // PDF files with that instant (seconds since 1970-01-01 UTC) instead of their
-// creation time, so that two runs make the same bytes.
+// creation time, so that two runs make the same bytes. --one-at-a-time, for
+// tests and benchmarks, converts each image only when its row's turn comes,
+// on the worker alone, instead of preparing later images ahead on the other
+// cores; the program itself always prepares ahead.
 struct ConvertCommand {
     QString strOutDir; // absolute, without a trailing separator (but "/" stays "/")
     QStringList files; // as given
@@ -46,6 +50,7 @@ struct ConvertCommand {
     QString strAuthor;
     QString strSubject;
     std::optional<std::time_t> tPdfDate;
+    bool bOneAtATime = false;
 
     // Writes into the holder what the output settings page writes on Next in
     // the state these options describe: only the fields of that state.
