@@ -41,8 +41,9 @@ void CInterfaceCalls::ServeCalls() {
             error = std::current_exception();
         }
         {
+            // Handed over whole: the caller's side holds the last reference.
             std::lock_guard<std::mutex> lock(m_mutex);
-            pPending->error = error;
+            pPending->error = std::move(error);
             pPending->bDone = true;
         }
         m_cvDone.notify_all();

@@ -19,6 +19,20 @@ const QString kPdfSuffix = QStringLiteral(".pdf");
 const QString kNoMemory = QStringLiteral("There is not enough memory to convert the image");
 const QString kUnknownError = QStringLiteral("Unknown error");
 
+// A file in the run folder, whether or not the member has its trailing
+// separator yet.
+QString InRunFolder(const CConversionRun& run, const QString& strName) {
+    return run.m_strSaveFolder.endsWith(QLatin1Char('/'))
+               ? run.m_strSaveFolder + strName
+               : run.m_strSaveFolder + QLatin1Char('/') + strName;
+}
+
+// The temporary JPEG of a writer that gave up by an error it let out.
+void DeleteTemporaryJpeg(const CConversionRun& run, const QString& strBaseName) {
+    const QString strPath = InRunFolder(run, strBaseName + QStringLiteral(".jpeg"));
+    ::unlink(QFile::encodeName(strPath).constData());
+}
+
 // The text of the error being handled, for a row's error column. Called
 // only from inside a catch block.
 QString CurrentErrorText() {
@@ -73,6 +87,7 @@ void ConvertEachRow(CConversionRun& run, IResultList& list, int count) {
         } catch (...) {
             // The writer guards its own file work; anything that still escapes
             // fails this image, with its text, and the run goes on.
+            DeleteTemporaryJpeg(run, strBase);
             list.SetItemText(i, kColError, CurrentErrorText());
             nResult = 0;
         }
@@ -95,6 +110,7 @@ void ConvertIntoOneFile(CConversionRun& run, IResultList& list) {
         // Nothing is known of the file once the writer gave up this way: no
         // row may claim it holds its image.
         run.m_bAnyConverted.store(false);
+        DeleteTemporaryJpeg(run, kSingleFile.chopped(kPdfSuffix.size()));
         const QString strError = CurrentErrorText();
         for (int i = 0; i < list.GetItemCount(); ++i) {
             const QString strResult = list.GetItemText(i, kColResult);
@@ -132,12 +148,8 @@ void RemoveRunLeftovers(CConversionRun& run) {
     if (::access(QFile::encodeName(run.m_strSaveFolder).constData(), F_OK) != 0)
         return;
     if (!run.m_bIndividualPdf) {
-        // The combined writer has given the member its trailing separator;
-        // without one the file is still the one inside the folder.
-        const QString strFile = run.m_strSaveFolder.endsWith(QLatin1Char('/'))
-                                    ? run.m_strSaveFolder + kSingleFile
-                                    : run.m_strSaveFolder + QLatin1Char('/') + kSingleFile;
-        ::unlink(QFile::encodeName(strFile).constData());
+        // The combined writer has given the member its trailing separator.
+        ::unlink(QFile::encodeName(InRunFolder(run, kSingleFile)).constData());
     }
     if (run.m_strSaveFolder.endsWith(QLatin1Char('/')))
         run.m_strSaveFolder.chop(1);
