@@ -35,6 +35,9 @@ struct TemplateRect {
 constexpr int kTemplateWidth = 468;
 constexpr int kTemplateHeight = 259;
 constexpr TemplateRect kLocationRect{155, 225, 72, 8};
+// Where the font needs more than the label's template width, the label
+// wraps below its first line, down to the foot of the link beside it.
+constexpr int kLocationWrapHeight = 27;
 constexpr TemplateRect kLinkRect{233, 224, 270, 28};
 constexpr TemplateRect kBannerRect{7, 0, 109, 193};
 constexpr TemplateRect kListRect{154, 51, 351, 147};
@@ -65,7 +68,9 @@ CDlgOutputPage::CDlgOutputPage(QWidget* pParent) : CWizardPage(pParent) {
     };
     auto* pBanner = new CBannerPicture(PicturePath(QStringLiteral("banner")));
     // In template order, which is also the tab order.
-    place(&m_staticLocation, kLocationRect, "m_staticLocation");
+    place(&m_staticLocation,
+          {kLocationRect.x, kLocationRect.y, kLocationRect.cx, kLocationWrapHeight},
+          "m_staticLocation");
     place(&m_linkFolder, kLinkRect, "m_linkFolder");
     place(pBanner, kBannerRect, "banner");
     place(&m_listResult, kListRect, "m_listResult");
@@ -75,6 +80,8 @@ CDlgOutputPage::CDlgOutputPage(QWidget* pParent) : CWizardPage(pParent) {
     setTabOrder(&m_linkFolder, &m_listResult);
 
     m_staticLocation.setText(QStringLiteral("Saved File(s) Location :"));
+    m_staticLocation.setWordWrap(true);
+    m_staticLocation.setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_linkFolder.setText(QStringLiteral("Saving"));
     m_staticLocation.hide();
     m_linkFolder.hide();

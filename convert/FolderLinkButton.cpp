@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
+#include <QTextLayout>
 #include <QToolTip>
 
 namespace {
@@ -31,9 +32,27 @@ bool CFolderLinkButton::OnLinkClicked() {
     return Interaction().OpenWithDesktop(m_strURL);
 }
 
-int CFolderLinkButton::TextFlags() const {
-    return Qt::AlignLeft | Qt::AlignVCenter |
-           (m_bMultiline ? Qt::TextWrapAnywhere : Qt::TextSingleLine);
+QTextOption CFolderLinkButton::TextOption() const {
+    // From the top, level with the label beside it.
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(m_bMultiline ? QTextOption::WrapAtWordBoundaryOrAnywhere
+                                    : QTextOption::NoWrap);
+    return option;
+}
+
+QSizeF CFolderLinkButton::TextSize(qreal width) const {
+    QTextLayout layout(text(), font());
+    layout.setTextOption(TextOption());
+    qreal height = 0;
+    qreal widest = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        height += line.height();
+        widest = qMax(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return {widest, height};
 }
 
 QRect CFolderLinkButton::TextRect() const {
@@ -42,7 +61,7 @@ QRect CFolderLinkButton::TextRect() const {
 
 bool CFolderLinkButton::TextFits() const {
     const QRect area = TextRect();
-    const QRect needed = fontMetrics().boundingRect(area, TextFlags(), text());
+    const QSizeF needed = TextSize(area.width());
     return needed.width() <= area.width() && needed.height() <= area.height();
 }
 
@@ -59,7 +78,7 @@ void CFolderLinkButton::paintEvent(QPaintEvent*) {
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
                                    isDown() ? QPalette::LinkVisited : QPalette::Link));
     painter.setClipRect(TextRect());
-    painter.drawText(TextRect(), TextFlags(), text());
+    painter.drawText(QRectF(TextRect()), text(), TextOption());
     painter.setClipping(false);
     if (hasFocus()) {
         QStyleOptionFocusRect option;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QTextOption>
 
 // A button drawn as a link that holds an address (here the run folder) and
 // opens it with the desktop when clicked. Its text may wrap over several
@@ -33,7 +34,9 @@ protected:
     bool event(QEvent* pEvent) override;
 
 private:
-    int TextFlags() const;
+    QTextOption TextOption() const;
+    // The size the text takes laid out within the width.
+    QSizeF TextSize(qreal width) const;
     QRect TextRect() const;
     bool TextFits() const;
 
