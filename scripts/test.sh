@@ -32,7 +32,7 @@ echo "== Tests =="
 run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 echo "== Tests with AddressSanitizer and UndefinedBehaviorSanitizer =="
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:suppressions=$PWD/scripts/asan.supp"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DZEPHYRA_SANITIZE=ON

@@ -45,7 +45,11 @@ void CConverterSheet::setVisible(bool bVisible) {
         for (QWidget* pWidget = currentPage(); pWidget; pWidget = pWidget->parentWidget())
             if (pWidget->layout())
                 pWidget->layout()->activate();
-        const QSize size = sizeHint();
+        // Room for the largest page, not only for the one shown first.
+        QSize size = sizeHint();
+        const QSize chrome = size - currentPage()->sizeHint();
+        for (const int nId : pageIds())
+            size = size.expandedTo(page(nId)->sizeHint() + chrome);
         setMinimumSize(size);
         resize(size);
     }

@@ -1,0 +1,1 @@
+zephyra_test(test_output_settings MAIN gui SOURCES test_output_settings.cpp)
