@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
@@ -236,6 +237,32 @@ private:
 
 const std::time_t kSomeInstant = 1700000000;
 
+// A checking build for threads cannot start child processes once threads
+// run: there the readers are left to the other builds.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kReadersRun = false;
+#else
+constexpr bool kReadersRun = true;
+#endif
+
+// The page count that a real reader finds once qpdf has found nothing wrong
+// with the file; -1 when either finds fault.
+int ReaderPageCount(const QString& pdf) {
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+    if (!qpdf.waitForFinished(60000) || qpdf.exitStatus() != QProcess::NormalExit ||
+        qpdf.exitCode() != 0)
+        return -1;
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    if (!info.waitForFinished(60000) || info.exitCode() != 0)
+        return -1;
+    const QRegularExpression pages(QStringLiteral("^Pages:\\s+(\\d+)$"),
+                                   QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = pages.match(QString::fromUtf8(info.readAllStandardOutput()));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
 } // namespace
 
 // --- A whole run --------------------------------------------------------------
@@ -285,6 +312,9 @@ TEST_F(OutputPage, AWholeRunMakesOnePdfPerImage) {
     EXPECT_EQ(Entries(folder), (QStringList{"a.pdf", "holiday.pdf"}));
     EXPECT_TRUE(IsWholePdf(folder + QStringLiteral("/a.pdf"), 8));
     EXPECT_TRUE(IsWholePdf(folder + QStringLiteral("/holiday.pdf"), 8));
+    if (kReadersRun) {
+        EXPECT_EQ(ReaderPageCount(folder + QStringLiteral("/a.pdf")), 1);
+    }
 
     // The end: Back again, Finish, and the link to the folder, which opens it.
     EXPECT_TRUE(Back()->isVisible());
@@ -318,6 +348,9 @@ TEST_F(OutputPage, AWholeRunIntoOneFile) {
     EXPECT_EQ(NewMessages(), QStringList{kCompleted});
     EXPECT_EQ(Entries(RunFolder()), QStringList{"Zephyra.pdf"});
     EXPECT_TRUE(IsWholePdf(RunFolder() + QStringLiteral("/Zephyra.pdf"), 11));
+    if (kReadersRun) {
+        EXPECT_EQ(ReaderPageCount(RunFolder() + QStringLiteral("/Zephyra.pdf")), 2);
+    }
     EXPECT_TRUE(page.GetFolderLink().isVisible());
 }
 
