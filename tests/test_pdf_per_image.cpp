@@ -18,6 +18,7 @@
 #include <csignal>
 #include <ctime>
 #include <functional>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <utility>
 
