@@ -10,7 +10,8 @@ build_pkgs=(
   libturbojpeg0-dev libjpeg62-turbo-dev
   fonts-dejavu-core adwaita-icon-theme
 )
-test_pkgs=(clang-format libgtest-dev qpdf poppler-utils tzdata xvfb openbox x11-utils xdotool)
+test_pkgs=(clang-format libgtest-dev qpdf poppler-utils tzdata xvfb openbox x11-utils xdotool
+  qt6-base-private-dev)
 
 pkgs=("${build_pkgs[@]}")
 if [ "${1:-build}" = "test" ]; then

@@ -2,16 +2,16 @@
 
 #include "support/ScriptedInteraction.h"
 #include "support/TestFiles.h"
+#include "support/UserInput.h"
 #include "wizard/ConverterSheet.h"
 #include "wizard/DlgAddFiles.h"
 #include "wizard/ImageListCtrl.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QDropEvent>
 #include <QFile>
-#include <QMimeData>
-#include <QUrl>
+#include <QMenu>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -23,14 +23,12 @@ inline void PrintTo(const QString& str, std::ostream* pOut) {
     *pOut << '"' << str.toStdString() << '"';
 }
 
-// The first page, shown in its wizard, with scripted dialogs and a fresh
-// folder for the files a test makes.
+// The first page, shown in its wizard as the active window, with scripted
+// dialogs and a fresh folder for the files a test makes. The helpers act as
+// the user does: they click, type and drop through the window system.
 class AddFilesPage : public ::testing::Test {
 protected:
-    void SetUp() override {
-        sheet.show();
-        QApplication::processEvents();
-    }
+    void SetUp() override { ASSERT_TRUE(UserInput::ShowActive(&sheet)); }
 
     // Makes a file of n bytes in the test folder (or in a subfolder given as
     // part of the name) and returns its path.
@@ -93,29 +91,53 @@ protected:
         return texts;
     }
 
-    void AddImages(const QStringList& paths) {
-        ui.QueueOpenFiles(paths);
-        page.OnAddImages();
+    // --- The user's input ---------------------------------------------------
+
+    QPushButton* Button(const char* name) const {
+        auto* pButton = page.findChild<QPushButton*>(QString::fromLatin1(name));
+        EXPECT_NE(pButton, nullptr) << name;
+        return pButton;
     }
+    void ClickButton(const char* name) {
+        if (QPushButton* pButton = Button(name))
+            UserInput::Click(pButton);
+    }
+    // A click on a row with the mouse: it selects the row, makes it current
+    // and puts the focus into the list.
+    void ClickRow(int nRow) { UserInput::ClickCell(&list, nRow); }
+
+    // Add Images, with the files the user picks in the dialog (none: the
+    // dialog is cancelled).
+    void AddImages(const QStringList& paths) {
+        if (!paths.isEmpty())
+            ui.QueueOpenFiles(paths);
+        ClickButton("m_btnAddImages");
+    }
+    // Add Folder, with the folder the user picks.
     void AddFolder(const QString& folder) {
         ui.QueueFolder(folder);
-        page.OnAddFolder();
+        ClickButton("m_btnAddFolder");
     }
-    // Drops the paths on the list as the desktop would, and lets the page
-    // handle them.
-    bool Drop(const QStringList& paths) {
-        QMimeData mime;
-        QList<QUrl> urls;
-        for (const QString& path : paths)
-            urls << QUrl::fromLocalFile(path);
-        mime.setUrls(urls);
-        const QPointF pos = QRectF(list.viewport()->rect()).center();
-        QDragEnterEvent enter(pos.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(list.viewport(), &enter);
-        QDropEvent drop(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(list.viewport(), &drop);
-        QApplication::processEvents();
-        return enter.isAccepted() && drop.isAccepted();
+    // Drops the files on the list from a file manager; true when the list
+    // took the drop. The dropped files have been handled when it returns.
+    bool Drop(const QStringList& paths) { return UserInput::DropFiles(list.viewport(), paths); }
+
+    // Opens the list's context menu by a right click on the row (or, for -1,
+    // below the rows) and chooses the item; false when the menu or the item
+    // is missing.
+    bool ChooseFromMenu(const QString& strItem, int nRow = -1) {
+        QPoint pos(list.viewport()->width() / 2, list.viewport()->height() - 4);
+        if (nRow >= 0) {
+            list.scrollTo(list.model()->index(nRow, 0));
+            pos = list.visualRect(list.model()->index(nRow, 0)).center();
+        }
+        QMenu* pMenu = UserInput::OpenContextMenu(list.viewport(), pos);
+        if (!pMenu)
+            return false;
+        const bool bChosen = UserInput::ChooseMenuItem(pMenu, strItem);
+        if (!bChosen)
+            pMenu->close();
+        return bChosen && UserInput::WaitUntil([] { return !QApplication::activePopupWidget(); });
     }
 
     ScriptedInteraction ui;

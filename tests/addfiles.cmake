@@ -1,2 +1,3 @@
 zephyra_test(test_shell_icons SOURCES test_shell_icons.cpp)
-zephyra_test(test_add_files MAIN gui SOURCES test_add_files.cpp test_add_files_next.cpp)
+zephyra_test(test_add_files MAIN gui
+  SOURCES test_add_files.cpp test_add_files_list.cpp test_add_files_next.cpp add_files_fixture.h)

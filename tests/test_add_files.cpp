@@ -6,14 +6,10 @@
 #include "wizard/SystemIcons.h"
 
 #include <QComboBox>
-#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QGroupBox>
-#include <QHeaderView>
-#include <QMenu>
-#include <QPushButton>
+#include <QMimeData>
 #include <QRegularExpression>
-#include <QTest>
 
 namespace {
 
@@ -81,10 +77,8 @@ TEST_F(AddFilesPage, ControlsSitAtTheirTemplatePlacesWithTheirTexts) {
 }
 
 TEST_F(AddFilesPage, SetViewButtonIsPlacedButRunsNothingYet) {
-    auto* pButton = page.findChild<QPushButton*>(QStringLiteral("m_btnSetView"));
-    ASSERT_NE(pButton, nullptr);
-    EXPECT_TRUE(pButton->isEnabled());
-    QTest::mouseClick(pButton, Qt::LeftButton);
+    ASSERT_TRUE(Button("m_btnSetView")->isEnabled());
+    ClickButton("m_btnSetView");
     EXPECT_TRUE(TakeMessages().isEmpty());
     EXPECT_TRUE(sheet.isVisible());
 }
@@ -201,7 +195,7 @@ TEST_F(AddFilesPage, AddImagesStopsAtAFileThatCannotBeOpened) {
     EXPECT_EQ(TakeMessages(), QStringList{QStringLiteral("P Unable to Open File")});
 
     // A cancelled dialog adds nothing and says nothing.
-    page.OnAddImages();
+    AddImages({});
     EXPECT_EQ(list.GetItemCount(), 1);
     EXPECT_TRUE(TakeMessages().isEmpty());
 }
@@ -369,250 +363,8 @@ TEST_F(AddFilesPage, DropsHaveNoLimitAndTakeLongPathsWhole) {
 
 TEST_F(AddFilesPage, DragsWithoutFilesAreNotTaken) {
     QMimeData mime;
-    mime.setText(QStringLiteral("a.png"));
-    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(list.viewport(), &enter);
-    EXPECT_FALSE(enter.isAccepted());
-}
-
-// --- Remove, Remove All, Up, Down -------------------------------------------
-
-class ListOperations : public AddFilesPage {
-protected:
-    void Fill(int nRows) {
-        QStringList paths;
-        for (int i = 0; i < nRows; ++i)
-            paths << MakeFile(QString(QChar(u'a' + i)) +
-                              (i % 2 ? QStringLiteral(".png") : QStringLiteral(".jpg")));
-        AddImages(paths);
-        TakeMessages();
-    }
-    QList<int> Icons() const {
-        QList<int> icons;
-        for (int r = 0; r < list.GetItemCount(); ++r)
-            icons << list.GetItemImage(r);
-        return icons;
-    }
-};
-
-TEST_F(ListOperations, RemoveSelectsTheRowThatTakesItsPlace) {
-    const struct {
-        int nRows, nSelected;
-        QStringList after;
-        int nSelectedAfter;
-    } cases[] = {
-        {3, 2, {QStringLiteral("a.jpg"), QStringLiteral("b.png")}, 1}, // the last
-        {1, 0, {}, -1},                                                // the only one
-        {3, 1, {QStringLiteral("a.jpg"), QStringLiteral("c.jpg")}, 1}, // a middle one
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.nSelected);
-        list.DeleteAllItems();
-        Fill(c.nRows);
-        list.SelectRow(c.nSelected);
-        page.OnRemove();
-        EXPECT_EQ(Names(), c.after);
-        EXPECT_EQ(list.GetSelectedRow(), c.nSelectedAfter);
-        EXPECT_TRUE(TakeMessages().isEmpty());
-    }
-}
-
-TEST_F(ListOperations, EmptyListAndNoSelectionAreReported) {
-    const struct {
-        const char* what;
-        std::function<void()> run;
-        QString emptyMessage;
-        QString noSelectionMessage;
-    } cases[] = {
-        {"Remove", [&] { page.OnRemove(); }, kEmpty,
-         QStringLiteral("I Please select a file to remove from the List ")},
-        {"Delete key", [&] { QTest::keyClick(&list, Qt::Key_Delete); }, kEmpty,
-         QStringLiteral("I Please select a file to remove from the List ")},
-        {"Remove All", [&] { page.OnRemoveAll(); }, kEmpty, QString()},
-        {"Up", [&] { page.OnMoveUp(); }, kEmpty,
-         QStringLiteral("I Please select a file from the List      ")},
-        {"Down", [&] { page.OnMoveDown(); }, kEmpty,
-         QStringLiteral("I Please select a file from the List      ")},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        list.DeleteAllItems();
-        c.run();
-        EXPECT_EQ(TakeMessages(), QStringList{c.emptyMessage});
-        Fill(2);
-        list.SelectRow(-1);
-        c.run();
-        if (c.noSelectionMessage.isEmpty()) {
-            // Remove All asks nothing and empties the list.
-            EXPECT_TRUE(TakeMessages().isEmpty());
-            EXPECT_EQ(list.GetItemCount(), 0);
-        } else {
-            EXPECT_EQ(TakeMessages(), QStringList{c.noSelectionMessage});
-            EXPECT_EQ(list.GetItemCount(), 2);
-            EXPECT_EQ(list.GetSelectedRow(), -1);
-        }
-    }
-}
-
-TEST_F(ListOperations, DeleteKeyRemovesTheSelectedRow) {
-    Fill(3);
-    list.setFocus();
-    list.SelectRow(0);
-    QTest::keyClick(&list, Qt::Key_Delete);
-    EXPECT_EQ(Names(), (QStringList{QStringLiteral("b.png"), QStringLiteral("c.jpg")}));
-    EXPECT_EQ(list.GetSelectedRow(), 0);
-}
-
-TEST_F(ListOperations, UpThenDownRestoresTextsIconsAndSelection) {
-    Fill(3);
-    const QStringList rows = Rows();
-    const QList<int> icons = Icons();
-    ASSERT_NE(icons[0], icons[1]);
-    list.SelectRow(1);
-
-    page.OnMoveUp();
-    EXPECT_EQ(Names(), (QStringList{QStringLiteral("b.png"), QStringLiteral("a.jpg"),
-                                    QStringLiteral("c.jpg")}));
-    EXPECT_EQ(list.GetSelectedRow(), 0);
-    // The moved row shows its own icon.
-    EXPECT_EQ(list.GetItemImage(0), CShellIcons().GetIconIndex(QStringLiteral("b.png"), true));
-
-    page.OnMoveDown();
-    EXPECT_EQ(Rows(), rows);
-    EXPECT_EQ(Icons(), icons);
-    EXPECT_EQ(list.GetSelectedRow(), 1);
-
-    // Up on the first row and Down on the last change nothing, silently.
-    list.SelectRow(0);
-    page.OnMoveUp();
-    list.SelectRow(2);
-    page.OnMoveDown();
-    EXPECT_EQ(Rows(), rows);
-    EXPECT_EQ(list.GetSelectedRow(), 2);
-    EXPECT_TRUE(TakeMessages().isEmpty());
-}
-
-TEST_F(ListOperations, ButtonsRunTheirCommands) {
-    const auto click = [&](const char* name) {
-        auto* pButton = page.findChild<QPushButton*>(QString::fromLatin1(name));
-        ASSERT_NE(pButton, nullptr) << name;
-        QTest::mouseClick(pButton, Qt::LeftButton);
-    };
-    for (const char* name : {"m_btnRemove", "m_btnRemoveAll", "m_btnUp", "m_btnDown"}) {
-        click(name);
-        EXPECT_EQ(TakeMessages(), QStringList{kEmpty}) << name;
-    }
-    ui.QueueOpenFiles({MakeFile(QStringLiteral("a.png")), MakeFile(QStringLiteral("b.png"))});
-    click("m_btnAddImages");
-    EXPECT_EQ(list.GetItemCount(), 2);
-    list.SelectRow(1);
-    click("m_btnUp");
-    EXPECT_EQ(Names(), (QStringList{QStringLiteral("b.png"), QStringLiteral("a.png")}));
-    click("m_btnDown");
-    click("m_btnRemove");
-    EXPECT_EQ(Names(), QStringList{QStringLiteral("a.png")});
-    click("m_btnRemoveAll");
+    mime.setText(MakeFile(QStringLiteral("a.png")));
+    EXPECT_FALSE(UserInput::Drop(list.viewport(), mime));
     EXPECT_EQ(list.GetItemCount(), 0);
-    click("m_btnAddFolder");
-    click("m_btnBrowse");
-    EXPECT_EQ(ui.FolderCaptions(),
-              (QStringList{QStringLiteral("Please select a source folder"),
-                           QStringLiteral("Please select a destination folder")}));
     EXPECT_TRUE(TakeMessages().isEmpty());
-}
-
-TEST_F(ListOperations, ContextMenuOffersThePageCommands) {
-    Fill(3);
-    list.SelectRow(2);
-    const QPoint pos = list.viewport()->rect().center();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, list.viewport()->mapToGlobal(pos));
-    QApplication::sendEvent(list.viewport(), &event);
-    auto* pMenu = page.findChild<QMenu*>(QStringLiteral("contextMenu"));
-    ASSERT_NE(pMenu, nullptr);
-    QStringList items;
-    for (QAction* pAction : pMenu->actions())
-        items << (pAction->isSeparator() ? QStringLiteral("-") : pAction->text());
-    EXPECT_EQ(items,
-              QStringLiteral("Add &Folder,-,Add &Images,-,&Remove,-,Remove &All,-,&Up,-,&Down")
-                  .split(QLatin1Char(',')));
-
-    const auto run = [&](const QString& text) {
-        for (QAction* pAction : pMenu->actions())
-            if (pAction->text() == text)
-                pAction->trigger();
-    };
-    run(QStringLiteral("&Up"));
-    EXPECT_EQ(Names(), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("c.jpg"),
-                                    QStringLiteral("b.png")}));
-    run(QStringLiteral("&Down"));
-    run(QStringLiteral("&Remove"));
-    EXPECT_EQ(Names(), (QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.png")}));
-    ui.QueueOpenFiles({MakeFile(QStringLiteral("z.png"))});
-    run(QStringLiteral("Add &Images"));
-    EXPECT_EQ(list.GetItemCount(), 3);
-    ui.QueueFolder(dir.File(QStringLiteral("nowhere")));
-    run(QStringLiteral("Add &Folder"));
-    EXPECT_EQ(ui.FolderCaptions(), QStringList{QStringLiteral("Please select a source folder")});
-    run(QStringLiteral("Remove &All"));
-    EXPECT_EQ(list.GetItemCount(), 0);
-    pMenu->close();
-
-    // From the keyboard, the menu opens near the page's top-left corner.
-    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(), QPoint());
-    QApplication::sendEvent(list.viewport(), &key);
-    QMenu* pKeyMenu = nullptr;
-    for (QMenu* p : page.findChildren<QMenu*>(QStringLiteral("contextMenu")))
-        if (p->isVisible())
-            pKeyMenu = p;
-    ASSERT_NE(pKeyMenu, nullptr);
-    EXPECT_EQ(pKeyMenu->pos(), page.mapToGlobal(QPoint(5, 5)));
-    pKeyMenu->close();
-}
-
-TEST_F(ListOperations, HeaderClicksMarkColumnsButMoveNoRow) {
-    Fill(4);
-    const QStringList rows = Rows();
-    list.SelectRow(1);
-    QHeaderView* pHeader = list.horizontalHeader();
-    const auto click = [&](int nCol, Qt::KeyboardModifiers modifiers) {
-        const QPoint pos(pHeader->sectionViewportPosition(nCol) + 10, pHeader->height() / 2);
-        QTest::mouseClick(pHeader->viewport(), Qt::LeftButton, modifiers, pos);
-    };
-    click(0, Qt::NoModifier);
-    EXPECT_EQ(list.GetMarkedColumns(), QList<int>{0});
-    EXPECT_TRUE(pHeader->isSortIndicatorShown());
-    EXPECT_EQ(pHeader->sortIndicatorSection(), 0);
-    click(1, Qt::ShiftModifier);
-    EXPECT_EQ(list.GetMarkedColumns(), (QList<int>{0, 1}));
-    click(1, Qt::NoModifier);
-    EXPECT_EQ(list.GetMarkedColumns(), QList<int>{1});
-    EXPECT_EQ(pHeader->sortIndicatorOrder(), Qt::DescendingOrder);
-    EXPECT_EQ(Rows(), rows);
-    EXPECT_EQ(list.GetSelectedRow(), 1);
-    // Marked cells are shaded.
-    EXPECT_TRUE(list.item(0, 1)->data(Qt::BackgroundRole).isValid());
-    EXPECT_FALSE(list.item(0, 0)->data(Qt::BackgroundRole).isValid());
-}
-
-// --- Icons ----------------------------------------------------------------------
-
-TEST_F(ListOperations, RowsDrawIconsOnlyWithAnIconList) {
-    Fill(2);
-    ASSERT_EQ(list.GetImageList(), AppSysImageList());
-    ASSERT_NE(AppSysImageList(), nullptr);
-    const QVariant icon = list.item(0, 0)->data(Qt::DecorationRole);
-    ASSERT_TRUE(icon.canConvert<QIcon>());
-    EXPECT_FALSE(icon.value<QIcon>().isNull());
-    EXPECT_FALSE(list.item(0, 1)->data(Qt::DecorationRole).isValid());
-    EXPECT_TRUE(SystemListIcon(*AppSysImageList(), -1).isNull());
-
-    // Without an icon list the rows show none and everything works.
-    list.SetImageList(nullptr);
-    EXPECT_FALSE(list.item(0, 0)->data(Qt::DecorationRole).isValid());
-    list.SelectRow(1);
-    page.OnMoveUp();
-    AddImages({MakeFile(QStringLiteral("z.ico"))});
-    EXPECT_EQ(Names(), (QStringList{QStringLiteral("b.png"), QStringLiteral("a.jpg"),
-                                    QStringLiteral("z.ico")}));
-    list.grab(); // paints without icons
 }

@@ -2,8 +2,9 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
-#include <QTest>
 #include <QWizardPage>
+
+#include <functional>
 
 namespace {
 
@@ -114,8 +115,8 @@ TEST_F(NextChecks, HandsTheListAndTheLocationToTheSheet) {
 
     // Back again, a row removed, Next again: the same arrays, refilled.
     QStringList* pNames = sheet.GetFileNames();
-    list.SelectRow(0);
-    page.OnRemove();
+    UserInput::ClickCell(&list, 0);
+    ClickButton("m_btnRemove");
     EXPECT_EQ(NextWith(out + QLatin1Char('/')), 0);
     EXPECT_EQ(sheet.GetFileNames(), pNames);
     EXPECT_EQ(*sheet.GetFileNames(), QStringList{QStringLiteral("b.jpg")});
@@ -133,15 +134,23 @@ TEST_F(NextChecks, TheWizardMovesOnOnlyAfterGoodChecks) {
     QWizardPage* pNext = &sheet.GetOutputSettingsPage();
     QAbstractButton* pButton = sheet.button(QWizard::NextButton);
     ASSERT_TRUE(pButton->isEnabled());
-    page.GetOutputEdit().setText(dir.File(QStringLiteral("missing")));
-    QTest::mouseClick(pButton, Qt::LeftButton);
+    // The user types the location into the edit and clicks Next.
+    QLineEdit& edit = page.GetOutputEdit();
+    UserInput::Click(&edit);
+    UserInput::Type(dir.File(QStringLiteral("missing")));
+    UserInput::Click(pButton);
     EXPECT_EQ(sheet.currentPage(), &page);
     EXPECT_EQ(TakeMessages(), QStringList{QStringLiteral("I ") + kInvalidPath});
 
-    page.GetOutputEdit().setText(Folder());
-    QTest::mouseClick(pButton, Qt::LeftButton);
+    UserInput::Click(&edit);
+    UserInput::Key(Qt::Key_A, Qt::ControlModifier);
+    UserInput::Type(Folder());
+    ASSERT_EQ(edit.text(), Folder());
+    UserInput::Click(pButton);
     EXPECT_EQ(sheet.currentPage(), pNext);
     EXPECT_EQ(sheet.GetOutputFolder(), Folder() + QLatin1Char('/'));
+    EXPECT_EQ(*sheet.GetFileNames(),
+              (QStringList{QStringLiteral("a.png"), QStringLiteral("b.jpg")}));
 
     // Back on the first page, it is set up again.
     sheet.setButtonText(QWizard::NextButton, QStringLiteral("&Stop"));
@@ -157,21 +166,22 @@ TEST_F(NextChecks, TheWizardMovesOnOnlyAfterGoodChecks) {
 
 TEST_F(AddFilesPage, BrowsePutsTheChosenFolderIntoTheEdit) {
     QLineEdit& edit = page.GetOutputEdit();
-    edit.setText(QStringLiteral("typed"));
-    page.OnBrowse(); // cancelled
+    UserInput::Click(&edit);
+    UserInput::Type(QStringLiteral("typed"));
+    ClickButton("m_btnBrowse"); // cancelled
     EXPECT_EQ(edit.text(), QStringLiteral("typed"));
 
     ui.QueueFolder(Folder());
-    page.OnBrowse();
+    ClickButton("m_btnBrowse");
     EXPECT_EQ(edit.text(), Folder() + QLatin1Char('/'));
     ui.QueueFolder(QStringLiteral("/"));
-    page.OnBrowse();
+    ClickButton("m_btnBrowse");
     EXPECT_EQ(edit.text(), QStringLiteral("/"));
     EXPECT_EQ(ui.FolderCaptions(),
               QStringList(3, QStringLiteral("Please select a destination folder")));
 
     ui.QueueFolder(dir.File(QStringLiteral("not-there")));
-    page.OnBrowse();
+    ClickButton("m_btnBrowse");
     EXPECT_EQ(edit.text(), QStringLiteral("/"));
     EXPECT_EQ(TakeMessages(),
               QStringList{QStringLiteral("I Please select a valid folder           ")});
@@ -194,14 +204,13 @@ TEST_F(AddFilesPage, LeavingAsksFirst) {
         const char* how;
         std::function<void()> leave;
     } ways[] = {
-        {"Cancel", [&] { QTest::mouseClick(sheet.button(QWizard::CancelButton), Qt::LeftButton); }},
-        {"Esc", [&] { QTest::keyClick(&sheet, Qt::Key_Escape); }},
-        {"close box", [&] { sheet.close(); }},
+        {"Cancel", [&] { UserInput::Click(sheet.button(QWizard::CancelButton)); }},
+        {"Esc", [&] { UserInput::Key(Qt::Key_Escape); }},
+        {"close box", [&] { UserInput::CloseWindow(&sheet); }},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.how);
-        if (!sheet.isVisible())
-            sheet.show();
+        ASSERT_TRUE(UserInput::ShowActive(&sheet));
         ui.QueueAnswer(MsgAnswer::No);
         way.leave();
         EXPECT_EQ(TakeMessages(), QStringList{kExit});
@@ -218,7 +227,7 @@ TEST_F(AddFilesPage, LeavingAsksFirst) {
 TEST_F(AddFilesPage, BannerOpensTheProductPage) {
     QWidget* pBanner = page.findChild<QWidget*>(QStringLiteral("banner"));
     ASSERT_NE(pBanner, nullptr);
-    QTest::mouseClick(pBanner, Qt::LeftButton, Qt::NoModifier, pBanner->rect().center());
+    UserInput::Click(pBanner);
     EXPECT_EQ(ui.Opened(), QStringList{QStringLiteral("https://zephyra.example.org/")});
     EXPECT_TRUE(TakeMessages().isEmpty());
 }

@@ -1,5 +1,6 @@
 #include "ConvertCommand.h"
 
+#include "convert/ResultList.h"
 #include "readers/QtPrint.h"
 #include "support/TestFiles.h"
 #include "wizard/ConversionSettings.h"
@@ -214,6 +215,9 @@ TEST(ConvertCommand, RefusesWrongCommandLines) {
         {{"--out", out, "--fit", "Auto", "a.png"}, "--fit"},
         {{"--out", out, "--vert", "middle", "a.png"}, "--vert"},
         {{"--out", out, "--horz", "top", "a.png"}, "--horz"},
+        {{"--out", out, "--pdf-date", "-1", "a.png"}, "seconds since 1970"},
+        {{"--out", out, "--pdf-date", "1.5e9", "a.png"}, "seconds since 1970"},
+        {{"--out", out, "--pdf-date", "", "a.png"}, "seconds since 1970"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
@@ -240,4 +244,19 @@ TEST(ConvertCommand, OutputFolderAndFilesAreHandedOverLikeThePagesDo) {
     EXPECT_EQ(cmd.strOutDir, base + QStringLiteral("/run/sub"));
     EXPECT_EQ(names, (QStringList{"holiday.beach.jpg", "README", "--title"}));
     EXPECT_EQ(folders, (QStringList{base + QStringLiteral("/pics"), "/abs", base}));
+}
+
+TEST(ConvertCommand, PdfDateFixesTheDateOfTheRunsFiles) {
+    TempFolder tmp;
+    CMemoryResultList list;
+    ConvertCommand dated;
+    ASSERT_EQ(
+        ParseConvertCommand({"--out", tmp.Path(), "--pdf-date", "1715572805", "a.png"}, &dated),
+        QString());
+    EXPECT_EQ(HeadlessRun(dated, list).run.m_tFixedPdfDate, std::optional<std::time_t>(1715572805));
+
+    // Without it the files take their creation time.
+    ConvertCommand undated;
+    ASSERT_EQ(ParseConvertCommand({"--out", tmp.Path(), "a.png"}, &undated), QString());
+    EXPECT_FALSE(HeadlessRun(undated, list).run.m_tFixedPdfDate.has_value());
 }

@@ -50,6 +50,12 @@ QStringList FilesIn(const QString& dir) {
     return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
+// Every run dates its files with the same instant, so that the runs of one
+// test make the same bytes whenever they run.
+QStringList Dated(const QStringList& args) {
+    return QStringList{QStringLiteral("--pdf-date"), QStringLiteral("1715572805")} + args;
+}
+
 } // namespace
 
 TEST(DiskFull, PerImageFileFullWhileTheJpegIsCopied) {
@@ -61,7 +67,7 @@ TEST(DiskFull, PerImageFileFullWhileTheJpegIsCopied) {
     QDir().mkpath(full);
     QDir().mkpath(cut);
 
-    ASSERT_EQ(RunConvert({"--out", full, image}).exitCode, 0);
+    ASSERT_EQ(RunConvert(Dated({"--out", full, image})).exitCode, 0);
     const QByteArray whole = ReadAll(full + QStringLiteral("/noise.pdf"));
     const QList<ImageStream> streams = ImageStreams(whole);
     ASSERT_EQ(streams.size(), 1);
@@ -72,7 +78,7 @@ TEST(DiskFull, PerImageFileFullWhileTheJpegIsCopied) {
     const qsizetype limit = streams[0].length + streams[0].dataOffset / 2;
 
     const ToolRun run =
-        RunConvert({"--out", cut, image}, FileSizeLimit(static_cast<rlim_t>(limit)));
+        RunConvert(Dated({"--out", cut, image}), FileSizeLimit(static_cast<rlim_t>(limit)));
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.rows,
               (QList<QStringList>{Row(image, "noise.pdf", "Unable to Convert", "Low Disk Space")}));
@@ -93,7 +99,7 @@ TEST(DiskFull, OnePdfForAllClaimsNoImageOnceTheFileCannotBeFinished) {
     }
     const QString full = tmp.File(QStringLiteral("full"));
     QDir().mkpath(full);
-    ASSERT_EQ(RunConvert(QStringList{"--out", full, "--single"} + images).exitCode, 0);
+    ASSERT_EQ(RunConvert(Dated(QStringList{"--out", full, "--single"} + images)).exitCode, 0);
     const QByteArray whole = ReadAll(full + QStringLiteral("/Zephyra.pdf"));
     const QList<ImageStream> streams = ImageStreams(whole);
     ASSERT_EQ(streams.size(), 3);
@@ -116,7 +122,7 @@ TEST(DiskFull, OnePdfForAllClaimsNoImageOnceTheFileCannotBeFinished) {
         const QString cut =
             tmp.File(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-')));
         QDir().mkpath(cut);
-        const ToolRun run = RunConvert(QStringList{"--out", cut, "--single"} + images,
+        const ToolRun run = RunConvert(Dated(QStringList{"--out", cut, "--single"} + images),
                                        FileSizeLimit(static_cast<rlim_t>(c.limit)));
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         ASSERT_EQ(run.rows.size(), 3);

@@ -1,5 +1,6 @@
 #include "convert/ConversionRun.h"
 #include "convert/ResultList.h"
+#include "pdf/FileTexts.h"
 #include "pdf/PdfText.h"
 #include "pdf/PdfWriter.h"
 #include "support/PdfParse.h"
@@ -8,21 +9,54 @@
 #include "support/WriterFixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <ctime>
-#include <fcntl.h>
+#include <functional>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
 QByteArray Latin1(const QString& s) {
     return s.toLatin1();
 }
+
+// The result list as a writer sees it, passed on to another list; the hook
+// runs once, when the writer first puts a changed PDF name into a row.
+class RenameHookList final : public IResultList {
+public:
+    RenameHookList(IResultList& inner, std::function<void()> onRename)
+        : m_inner(inner), m_onRename(std::move(onRename)) {}
+
+    int InsertItem(int nRow, const QString& strText, int nIcon) override {
+        return m_inner.InsertItem(nRow, strText, nIcon);
+    }
+    bool SetItemText(int nRow, int nCol, const QString& strText) override {
+        const bool bDone = m_inner.SetItemText(nRow, nCol, strText);
+        if (nCol == kColPdf && m_onRename)
+            std::exchange(m_onRename, nullptr)();
+        return bDone;
+    }
+    bool SetItemIcon(int nRow, int nCol, int nIcon) override {
+        return m_inner.SetItemIcon(nRow, nCol, nIcon);
+    }
+    QString GetItemText(int nRow, int nCol) const override {
+        return m_inner.GetItemText(nRow, nCol);
+    }
+    int GetItemCount() const override { return m_inner.GetItemCount(); }
+    void DeleteAllItems() override { m_inner.DeleteAllItems(); }
+
+private:
+    IResultList& m_inner;
+    std::function<void()> m_onRename;
+};
 
 } // namespace
 
@@ -388,20 +422,43 @@ TEST_F(WriterFixture, UnreadableImageGivesTheEnginesTextAndNoFile) {
     EXPECT_TRUE(m_ui.Messages().empty());
 }
 
-TEST_F(WriterFixture, UnsavableTemporaryJpegGivesTheEnginesTextAndNoFile) {
-    // The temporary name is one byte longer than a file name may be.
+TEST_F(WriterFixture, UnsavableTemporaryJpegGivesItsReasonAndNoFile) {
+    // The temporary name is one byte longer than a file name may be: no file
+    // can be made for the engine to save into.
     const QString base(251, u'x');
-    const QString image = MakeImage(base + QStringLiteral(".png"), 8, 8, Kind::Colour);
-    ASSERT_EQ(ConvertOne(image), 0);
+    const QString longName = MakeImage(base + QStringLiteral(".png"), 8, 8, Kind::Colour);
+    ASSERT_EQ(ConvertOne(longName), 0);
     EXPECT_EQ(m_list.GetItemText(0, 2), QStringLiteral("Unable to Convert"));
-    EXPECT_FALSE(m_list.GetItemText(0, 3).isEmpty());
-    EXPECT_NE(m_list.GetItemText(0, 3), QStringLiteral("Low Disk Space"));
+    EXPECT_EQ(m_list.GetItemText(0, 3), FileTexts::kTemporaryNotCreated);
     EXPECT_TRUE(OutEntries().isEmpty());
+
+    // The engine's save fails half way (no file may grow beyond 100 bytes):
+    // the engine's own text, and the temporary file is gone.
+    const QString image = MakeImage(QStringLiteral("noise.png"), 64, 64, Kind::Colour);
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int result = ConvertOne(image);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(m_list.GetItemText(1, 2), QStringLiteral("Unable to Convert"));
+    EXPECT_EQ(m_list.GetItemText(1, 3),
+              QStringLiteral("The JPEG file could not be written (the disk may be full)"));
+    EXPECT_TRUE(OutEntries().isEmpty());
+    EXPECT_TRUE(m_ui.Messages().empty());
 }
 
 TEST_F(WriterFixture, PdfThatCannotBeCreatedShowsAPlainBoxAndLeavesNoTemporaryFile) {
-    // base.pdf is taken, and base(1).pdf is one byte longer than a file name may be.
-    const QString base(249, u'y');
+    // base.pdf is taken, and base(1).pdf is one byte longer than a file name
+    // may be in the run folder's file system (base.jpeg still fits).
+    const long nNameMax = ::pathconf(QFile::encodeName(m_out.Path()).constData(), _PC_NAME_MAX);
+    if (nNameMax < 8 || nNameMax > 4096)
+        GTEST_SKIP() << "the run folder's file system sets no usable limit on name lengths";
+    const QString base(static_cast<qsizetype>(nNameMax) - 6, u'y');
     const QString image = MakeImage(base + QStringLiteral(".png"), 8, 8, Kind::Colour);
     m_out.Write(base + QStringLiteral(".pdf"), QByteArray("taken"));
     ASSERT_EQ(ConvertOne(image), 0);
@@ -415,29 +472,25 @@ TEST_F(WriterFixture, PdfThatCannotBeCreatedShowsAPlainBoxAndLeavesNoTemporaryFi
 }
 
 TEST_F(WriterFixture, TemporaryJpegThatCannotBeReopenedLeavesThePdfUpToTheImageStream) {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "the sanitizers' runtime needs free file descriptors of its own";
-#endif
     const QString image = MakeImage(QStringLiteral("r.png"), 16, 16, Kind::Colour);
-    ReferenceJpeg(image, 45); // the engine's readers are loaded before the limit
-    // Allow one more open file: the engine, the measuring and the PDF each take
-    // it in turn, and reopening the temporary JPEG while the PDF is open fails.
-    const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(probe, 0);
-    ::close(probe);
-    struct rlimit old {};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
-    struct rlimit one = old;
-    one.rlim_cur = static_cast<rlim_t>(probe) + 1;
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &one), 0);
+    // r.pdf is taken, so the writer names the PDF r(1).pdf, which it tells
+    // the row after it has written and measured the temporary JPEG and
+    // before it copies it: at that moment the JPEG goes away.
+    m_out.Write(QStringLiteral("r.pdf"), QByteArray("taken"));
+    const QString temp = OutFile(QStringLiteral("r.jpeg"));
+    bool bRemoved = false;
+    RenameHookList list(m_list, [&] { bRemoved = QFile::remove(temp); });
+    m_run.m_pListResult = &list;
     const int result = ConvertOne(image);
-    setrlimit(RLIMIT_NOFILE, &old);
+    m_run.m_pListResult = &m_list;
+    ASSERT_TRUE(bRemoved);
 
     EXPECT_EQ(result, 0);
+    EXPECT_EQ(m_list.GetItemText(0, 1), QStringLiteral("r(1).pdf"));
     EXPECT_EQ(m_list.GetItemText(0, 2), QStringLiteral("Unable to Convert"));
     EXPECT_EQ(m_list.GetItemText(0, 3), QStringLiteral("Unable to Open File"));
-    EXPECT_EQ(OutEntries(), QStringList{QStringLiteral("r.pdf")});
-    const QByteArray written = ReadAll(OutFile(QStringLiteral("r.pdf")));
+    EXPECT_EQ(OutEntries(), (QStringList{QStringLiteral("r(1).pdf"), QStringLiteral("r.pdf")}));
+    const QByteArray written = ReadAll(OutFile(QStringLiteral("r(1).pdf")));
     EXPECT_TRUE(written.startsWith("%PDF-1.2 \r\n1 0 obj\r\n"));
     EXPECT_TRUE(written.endsWith("\r\n/Name /\r\n>>\r\nstream\r\n"))
         << written.right(40).toStdString();

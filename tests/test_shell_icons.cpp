@@ -25,6 +25,25 @@ TEST(ShellIcons, IndexFollowsTheNameAlone) {
     EXPECT_EQ(icons.GetIconIndex(QStringLiteral("/tmp/dir.png/otherfile"), true), nPlain);
 }
 
+TEST(ShellIcons, EveryImageTypeTheProgramTakesHasAnImageIcon) {
+    const CShellIcons icons;
+    const CSystemImageList* pList = icons.GetSystemImageList(true);
+    const int nJpeg = icons.GetIconIndex(QStringLiteral("a.jpg"), true);
+    for (const char* ext : {"bmp", "jpg", "jpeg", "jpe", "jfif", "jiff", "tif", "tiff", "png",
+                            "ico", "JFIF", "Jiff"}) {
+        SCOPED_TRACE(ext);
+        const QString name = QStringLiteral("/pics/photo.") + QString::fromLatin1(ext);
+        EXPECT_TRUE(pList->GetIconNames(icons.GetIconIndex(name, true))
+                        .contains(QStringLiteral("image-x-generic")));
+    }
+    // The names the type database may not know are JPEG files.
+    EXPECT_EQ(icons.GetIconIndex(QStringLiteral("a.jfif"), true), nJpeg);
+    EXPECT_EQ(icons.GetIconIndex(QStringLiteral("a.JIFF"), true), nJpeg);
+    // Only the file name's own extension counts.
+    EXPECT_EQ(icons.GetIconIndex(QStringLiteral("/pics.jfif/readme"), true),
+              icons.GetIconIndex(QStringLiteral("readme"), true));
+}
+
 TEST(ShellIcons, EntriesCarryTheThemeNamesOfTheirType) {
     const CShellIcons icons;
     const CSystemImageList* pSmall = icons.GetSystemImageList(true);

@@ -33,6 +33,17 @@ std::optional<int> NumberIn(const QString& strText, int lo, int hi) {
     return n;
 }
 
+// An instant as a whole, non-negative count of seconds since 1970, or nothing.
+std::optional<std::time_t> SecondsSinceEpoch(const QString& strText) {
+    if (strText.isEmpty() || strText.size() > 12)
+        return std::nullopt;
+    for (const QChar c : strText) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    }
+    return static_cast<std::time_t>(strText.toLongLong());
+}
+
 QString Quoted(const QString& s) {
     return QLatin1Char('\'') + s + QLatin1Char('\'');
 }
@@ -46,7 +57,7 @@ QString ConvertUsage() {
         "    [--stretch N] [--width image|page|N] [--height image|page|N]\n"
         "    [--vert top|center|bottom] [--horz left|center|right]\n"
         "    [--page-width TEXT] [--page-height TEXT] [--quality TEXT]\n"
-        "    [--title T] [--author A] [--subject S] FILE...\n");
+        "    [--title T] [--author A] [--subject S] [--pdf-date SECONDS] FILE...\n");
 }
 
 QString ParseConvertCommand(const QStringList& args, ConvertCommand* pCommand) {
@@ -80,7 +91,8 @@ QString ParseConvertCommand(const QStringList& args, ConvertCommand* pCommand) {
             QStringLiteral("--vert"),       QStringLiteral("--horz"),
             QStringLiteral("--page-width"), QStringLiteral("--page-height"),
             QStringLiteral("--quality"),    QStringLiteral("--title"),
-            QStringLiteral("--author"),     QStringLiteral("--subject")};
+            QStringLiteral("--author"),     QStringLiteral("--subject"),
+            QStringLiteral("--pdf-date")};
         if (!valued.contains(arg))
             return QStringLiteral("unknown option ") + Quoted(arg);
         if (i + 1 >= args.size())
@@ -142,6 +154,11 @@ QString ParseConvertCommand(const QStringList& args, ConvertCommand* pCommand) {
             cmd.strAuthor = value;
         } else if (arg == QLatin1String("--subject")) {
             cmd.strSubject = value;
+        } else if (arg == QLatin1String("--pdf-date")) {
+            const auto seconds = SecondsSinceEpoch(value);
+            if (!seconds)
+                return bad + QStringLiteral(" (seconds since 1970, a whole number)");
+            cmd.tPdfDate = *seconds;
         }
     }
 
@@ -215,5 +232,6 @@ HeadlessRun::HeadlessRun(const ConvertCommand& cmd, IResultList& list) {
     cmd.WriteSettings(sheet);
     run.m_strSaveFolder = cmd.strOutDir;
     run.CopySettings(sheet);
+    run.m_tFixedPdfDate = cmd.tPdfDate;
     run.m_pListResult = &list;
 }

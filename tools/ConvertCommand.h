@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <ctime>
+#include <optional>
+
 class IResultList;
 
 // The command line of zephyra-convert:
@@ -15,10 +18,12 @@ class IResultList;
 //       [--stretch N] [--width image|page|N] [--height image|page|N]
 //       [--vert top|center|bottom] [--horz left|center|right]
 //       [--page-width TEXT] [--page-height TEXT] [--quality TEXT]
-//       [--title T] [--author A] [--subject S] FILE...
+//       [--title T] [--author A] [--subject S] [--pdf-date SECONDS] FILE...
 //
 // The options stand for the controls of the output settings page; without
-// any, they hold the page's starting state.
+// any, they hold the page's starting state. --pdf-date, for tests, dates the
+// PDF files with that instant (seconds since 1970-01-01 UTC) instead of their
+// creation time, so that two runs make the same bytes.
 struct ConvertCommand {
     QString strOutDir; // absolute, without a trailing separator (but "/" stays "/")
     QStringList files; // as given
@@ -40,6 +45,7 @@ struct ConvertCommand {
     QString strTitle;
     QString strAuthor;
     QString strSubject;
+    std::optional<std::time_t> tPdfDate;
 
     // Writes into the holder what the output settings page writes on Next in
     // the state these options describe: only the fields of that state.

@@ -77,6 +77,9 @@ CImageListCtrl::CImageListCtrl(QWidget* pParent) : QTableWidget(pParent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab and Shift+Tab move the focus on to the page's other controls, as
+    // in any list, instead of from cell to cell.
+    setTabKeyNavigation(false);
     setWordWrap(false);
     setShowGrid(true);
     setCornerButtonEnabled(false);
@@ -172,9 +175,13 @@ void CImageListCtrl::SelectRow(int nRow) {
         clearSelection();
         return;
     }
-    // Selects without making the row current, so the list does not scroll.
-    selectionModel()->select(model()->index(nRow, 0),
-                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // The row becomes the current row too, so that the arrow keys go on from
+    // it; making it current must not scroll the list.
+    const bool bAutoScroll = hasAutoScroll();
+    setAutoScroll(false);
+    selectionModel()->setCurrentIndex(model()->index(nRow, 0), QItemSelectionModel::ClearAndSelect |
+                                                                   QItemSelectionModel::Rows);
+    setAutoScroll(bAutoScroll);
 }
 
 void CImageListCtrl::SetImageList(const CSystemImageList* pList) {
@@ -193,10 +200,17 @@ void CImageListCtrl::RemoveSelected() {
                                   MsgKind::Information);
         return;
     }
+    // Which rows are selected is taken before the walk: deleting the current
+    // row makes the view move the current row on, and a single-selection
+    // view selects it, which would make the walk delete that row as well.
+    QList<bool> selected(rowCount(), false);
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        selected[index.row()] = true;
     int nRemembered = -1;
-    for (int nRow = 0; nRow < rowCount();) {
-        if (selectionModel()->isRowSelected(nRow, QModelIndex())) {
+    for (int nRow = 0; nRow < selected.size();) {
+        if (selected[nRow]) {
             removeRow(nRow);
+            selected.removeAt(nRow);
             nRemembered = nRow;
         } else {
             ++nRow;

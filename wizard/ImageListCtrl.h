@@ -34,7 +34,8 @@ public:
 
     // The first selected row, or -1.
     int GetSelectedRow() const;
-    // Selects the row alone; -1 clears the selection. Does not scroll.
+    // Selects the row alone and makes it the current row, the one the arrow
+    // keys go on from; -1 clears the selection. Does not scroll.
     void SelectRow(int nRow);
 
     // The icon list that the rows' icons come from; null shows no icons.

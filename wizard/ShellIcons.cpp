@@ -21,6 +21,32 @@ IconRegistry& Registry() {
     return registry;
 }
 
+// The image types that the program takes, by extension. The system's type
+// database need not know every one of them (older ones lack .jfif, and
+// .jiff is a misspelling of it that drops take), so a name whose type the
+// database does not know takes its type from here.
+QMimeType ImageTypeOf(const QString& strName) {
+    static const struct {
+        const char* ext;
+        const char* type;
+    } kImageTypes[] = {
+        {"bmp", "image/bmp"},   {"jpg", "image/jpeg"},
+        {"jpeg", "image/jpeg"}, {"jpe", "image/jpeg"},
+        {"jfif", "image/jpeg"}, {"jiff", "image/jpeg"},
+        {"tif", "image/tiff"},  {"tiff", "image/tiff"},
+        {"png", "image/png"},   {"ico", "image/vnd.microsoft.icon"},
+    };
+    const QString fileName = strName.mid(strName.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype nDot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (nDot < 0)
+        return {};
+    const QString ext = fileName.mid(nDot + 1).toLower();
+    for (const auto& entry : kImageTypes)
+        if (ext == QLatin1String(entry.ext))
+            return QMimeDatabase().mimeTypeForName(QString::fromLatin1(entry.type));
+    return {};
+}
+
 } // namespace
 
 int CSystemImageList::GetImageCount() const {
@@ -45,7 +71,12 @@ const CSystemImageList* CShellIcons::GetSystemImageList(bool bSmall) const {
 
 int CShellIcons::GetIconIndex(QString strName, bool /*bSmall*/) const {
     // By the name's extension only: the file is never looked at.
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(strName, QMimeDatabase::MatchExtension);
+    QMimeType type = QMimeDatabase().mimeTypeForFile(strName, QMimeDatabase::MatchExtension);
+    if (type.isDefault()) {
+        const QMimeType image = ImageTypeOf(strName);
+        if (image.isValid())
+            type = image;
+    }
     QString key = type.name();
 
     IconRegistry& reg = Registry();

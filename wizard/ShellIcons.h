@@ -35,6 +35,7 @@ public:
 
     // The index of the icon of the file type of strName, a bare name or a
     // path, in the program-wide list; the same type always gives the same
-    // index. A name without a known type gets the index of the plain file.
+    // index. The image types that the program takes always get their image
+    // type; any other name without a known type gets the plain file's index.
     int GetIconIndex(QString strName, bool bSmall) const;
 };

@@ -3,11 +3,17 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QDeadlineTimer>
 #include <QMenu>
+#include <QMimeData>
 #include <QTest>
+#include <QUrl>
 #include <QWidget>
 #include <QWindow>
+#include <QtGui/private/qhighdpiscaling_p.h>
+#include <QtGui/qpa/qplatformdrag.h>
+#include <QtGui/qpa/qwindowsysteminterface.h>
 
 namespace UserInput {
 
@@ -103,6 +109,18 @@ void Type(const QString& strText) {
     QCoreApplication::processEvents();
 }
 
+void MenuKey() {
+    QWindow* pWindow = InputWindow();
+    if (!pWindow)
+        return;
+    const QPoint global = QCursor::pos();
+    QWindowSystemInterface::handleContextMenuEvent(
+        pWindow, false, QHighDpi::toNativeLocalPosition(pWindow->mapFromGlobal(global), pWindow),
+        QHighDpi::toNativeGlobalPosition(global, pWindow), Qt::NoModifier);
+    QCoreApplication::processEvents();
+    Key(Qt::Key_Menu);
+}
+
 QMenu* OpenContextMenu(QWidget* pWidget, QPoint pos) {
     Click(pWidget, pos, {}, Qt::RightButton);
     QMenu* pMenu = nullptr;
@@ -127,6 +145,41 @@ bool ChooseMenuItem(QMenu* pMenu, const QString& strText) {
 
 QWidget* FocusWidget() {
     return QApplication::focusWidget();
+}
+
+bool Drop(QWidget* pTarget, const QMimeData& data, QPoint pos) {
+    QWindow* pWindow = WindowOf(pTarget);
+    // The window system speaks in native pixels of the window.
+    const QPoint at = QHighDpi::toNativeLocalPosition(InWindow(pTarget, pos, pWindow), pWindow);
+    const QPlatformDragQtResponse drag = QWindowSystemInterface::handleDrag(
+        pWindow, &data, at, Qt::CopyAction, Qt::LeftButton, Qt::NoModifier);
+    bool bTaken = false;
+    if (drag.isAccepted()) {
+        const QPlatformDropQtResponse drop = QWindowSystemInterface::handleDrop(
+            pWindow, &data, at, Qt::CopyAction, Qt::LeftButton, Qt::NoModifier);
+        bTaken = drop.isAccepted();
+    } else {
+        // The drag leaves the window again (no data: a leave).
+        QWindowSystemInterface::handleDrag(pWindow, nullptr, at, Qt::CopyAction, Qt::NoButton,
+                                           Qt::NoModifier);
+    }
+    QCoreApplication::processEvents();
+    return bTaken;
+}
+
+bool DropFiles(QWidget* pTarget, const QStringList& paths, QPoint pos) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data.setUrls(urls);
+    return Drop(pTarget, data, pos);
+}
+
+void CloseWindow(QWidget* pWindow) {
+    QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+        WindowOf(pWindow));
+    QCoreApplication::processEvents();
 }
 
 } // namespace UserInput

@@ -7,11 +7,13 @@
 
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 class QAbstractItemView;
 class QMenu;
+class QMimeData;
 class QWidget;
 
 namespace UserInput {
@@ -40,6 +42,9 @@ void ClickCell(QAbstractItemView* pView, int nRow, int nCol = 0,
 void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = {});
 // Types the text, character by character, into the focused widget.
 void Type(const QString& strText);
+// The keyboard's Menu key: as the X platform does, it asks the focused
+// widget for its context menu (reason: keyboard), then hands the key on.
+void MenuKey();
 
 // Opens the context menu of the widget by a right click (at pos, or the
 // centre) and returns the popup menu that opened, or null.
@@ -50,5 +55,17 @@ bool ChooseMenuItem(QMenu* pMenu, const QString& strText);
 
 // The widget that has the keyboard focus now.
 QWidget* FocusWidget();
+
+// Drags the data from another program over the widget (at pos in its own
+// coordinates, or its centre) and drops it there, as the window system
+// hands a drop over. True when the widget took the drag and the drop; a
+// refused drag is left again without a drop. Queued work that the drop
+// started has run when it returns.
+bool Drop(QWidget* pTarget, const QMimeData& data, QPoint pos = QPoint());
+// The same with the local files' paths, as a file manager drops them.
+bool DropFiles(QWidget* pTarget, const QStringList& paths, QPoint pos = QPoint());
+
+// Asks the window to close, as its close box in the title bar does.
+void CloseWindow(QWidget* pWindow);
 
 } // namespace UserInput
