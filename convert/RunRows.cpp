@@ -27,12 +27,6 @@ QString InRunFolder(const CConversionRun& run, const QString& strName) {
                : run.m_strSaveFolder + QLatin1Char('/') + strName;
 }
 
-// The temporary JPEG of a writer that gave up by an error it let out.
-void DeleteTemporaryJpeg(const CConversionRun& run, const QString& strBaseName) {
-    const QString strPath = InRunFolder(run, strBaseName + QStringLiteral(".jpeg"));
-    ::unlink(QFile::encodeName(strPath).constData());
-}
-
 // The text of the error being handled, for a row's error column. Called
 // only from inside a catch block.
 QString CurrentErrorText() {
@@ -87,7 +81,6 @@ void ConvertEachRow(CConversionRun& run, IResultList& list, int count) {
         } catch (...) {
             // The writer guards its own file work; anything that still escapes
             // fails this image, with its text, and the run goes on.
-            DeleteTemporaryJpeg(run, strBase);
             list.SetItemText(i, kColError, CurrentErrorText());
             nResult = 0;
         }
@@ -110,7 +103,6 @@ void ConvertIntoOneFile(CConversionRun& run, IResultList& list) {
         // Nothing is known of the file once the writer gave up this way: no
         // row may claim it holds its image.
         run.m_bAnyConverted.store(false);
-        DeleteTemporaryJpeg(run, kSingleFile.chopped(kPdfSuffix.size()));
         const QString strError = CurrentErrorText();
         for (int i = 0; i < list.GetItemCount(); ++i) {
             const QString strResult = list.GetItemText(i, kColResult);

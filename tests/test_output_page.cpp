@@ -28,14 +28,11 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
-#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <ostream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 inline void PrintTo(const QString& str, std::ostream* pOut) {
     *pOut << '"' << str.toStdString() << '"';
@@ -73,11 +70,11 @@ template <typename T = QWidget> T* Control(QWidget* pPage, const char* name) {
 }
 
 // An interaction that holds the worker in one message until the test lets
-// it go; everything else goes to the scripted interaction.
+// it go; everything else goes on to the interaction it wraps.
 class GatedInteraction final : public IInteraction {
 public:
-    GatedInteraction(ScriptedInteraction& scripted, QString strGated)
-        : m_scripted(scripted), m_strGated(std::move(strGated)) {
+    GatedInteraction(IInteraction& inner, QString strGated)
+        : m_scripted(inner), m_strGated(std::move(strGated)) {
         SetInteraction(this);
     }
     ~GatedInteraction() override {
@@ -117,7 +114,7 @@ public:
     }
 
 private:
-    ScriptedInteraction& m_scripted;
+    IInteraction& m_scripted;
     QString m_strGated;
     std::mutex m_mutex;
     std::condition_variable m_cv;
@@ -652,55 +649,51 @@ TEST_F(OutputPage, ANewRunBeginsOnlyAfterTheLastWorkerHasEnded) {
 namespace {
 
 // Real message boxes for the questions the user is asked on the interface
-// thread; the worker's messages and the choosers stay scripted.
+// thread; the worker's messages and the choosers go on to the interaction it
+// wraps.
 class RealQuestions final : public IInteraction {
 public:
-    explicit RealQuestions(ScriptedInteraction& scripted) : m_scripted(scripted) {
-        SetInteraction(this);
-    }
-    ~RealQuestions() override { SetInteraction(&m_scripted); }
+    explicit RealQuestions(IInteraction& inner) : m_inner(inner) { SetInteraction(this); }
+    ~RealQuestions() override { SetInteraction(&m_inner); }
 
     MsgAnswer ShowMessage(const QString& strText, MsgKind kind) override {
         if (QThread::currentThread() == qApp->thread())
             return m_real.ShowMessage(strText, kind);
-        return m_scripted.ShowMessage(strText, kind);
+        return m_inner.ShowMessage(strText, kind);
     }
     QStringList GetOpenFileNames(const QString& strCaption, const QString& strDir,
                                  const QList<FileFilter>& filters) override {
-        return m_scripted.GetOpenFileNames(strCaption, strDir, filters);
+        return m_inner.GetOpenFileNames(strCaption, strDir, filters);
     }
     QString BrowseForFolder(const QString& strCaption, const QString& strStartDir) override {
-        return m_scripted.BrowseForFolder(strCaption, strStartDir);
+        return m_inner.BrowseForFolder(strCaption, strStartDir);
     }
     bool OpenWithDesktop(const QString& strTarget) override {
-        return m_scripted.OpenWithDesktop(strTarget);
+        return m_inner.OpenWithDesktop(strTarget);
     }
 
 private:
-    ScriptedInteraction& m_scripted;
+    IInteraction& m_inner;
     QtInteraction m_real;
 };
 
 } // namespace
 
-TEST_F(OutputPage, TheWorkerGoesOnWhileTheStopQuestionIsOpen) {
-    RealQuestions questions(ui);
-    // The second image is a pipe by the time the run reaches it: the worker
-    // waits in opening it until the test writes to it.
-    const QString pipe = MakeImage(QStringLiteral("pipe.png"));
-    GoToSettings({MakeImage(QStringLiteral("a.png")), pipe, MakeImage(QStringLiteral("c.png"))});
+TEST_F(OutputPage, TheWorkerIsServedWhileAQuestionIsOpen) {
+    // The worker waits in its end message until the question is open; what
+    // it does after that only happens if the question's loop serves it.
+    GatedInteraction gate(ui, kCompleted.mid(2));
+    RealQuestions questions(gate);
+    GoToSettings({MakeImage(QStringLiteral("a.png"))});
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(QFile::remove(pipe));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     StartRun();
-    ASSERT_TRUE(UserInput::WaitUntil([&] { return list.GetItemText(1, 2) == kConverting; }));
+    ASSERT_TRUE(UserInput::WaitUntil([&] { return gate.Reached(); }));
+    ASSERT_EQ(Next()->text(), kFinish);
 
     struct {
-        bool bBoxShown = false, bEnded = false;
-        QStringList results;
-        QString next;
+        QString question;
+        bool bLinkBefore = true, bLinkAfter = false, bEnded = false;
     } whileAsked;
-    // Acts once the question is open, inside its loop.
     QTimer poll;
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, &sheet, [&] {
@@ -708,32 +701,25 @@ TEST_F(OutputPage, TheWorkerGoesOnWhileTheStopQuestionIsOpen) {
         if (!pBox || !pBox->isVisible())
             return;
         poll.stop();
-        whileAsked.bBoxShown = pBox->text() == kStopQuestion.mid(2);
-        // Lets the worker go on: it reads an empty pipe, fails that image and
-        // converts the next, all while the question is open.
-        int fd = -1;
-        UserInput::WaitUntil([&] {
-            fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
-            return fd >= 0;
-        });
-        if (fd >= 0)
-            ::close(fd);
+        whileAsked.question = pBox->text();
+        whileAsked.bLinkBefore = page.GetFolderLink().isVisible();
+        gate.Release();
         whileAsked.bEnded = UserInput::WaitUntil([&] { return !page.IsWorkerRunning(); });
-        whileAsked.results = Column(2);
-        whileAsked.next = Next()->text();
+        whileAsked.bLinkAfter = page.GetFolderLink().isVisible();
         UserInput::Click(pBox->button(QMessageBox::No));
     });
     poll.start();
     UserInput::Click(Next());
+    poll.stop();
 
-    EXPECT_TRUE(whileAsked.bBoxShown);
+    EXPECT_EQ(whileAsked.question, kExitQuestion.mid(2));
+    EXPECT_FALSE(whileAsked.bLinkBefore);
     EXPECT_TRUE(whileAsked.bEnded);
-    EXPECT_EQ(whileAsked.results, (QStringList{kComplete, kFailed, kComplete}));
-    EXPECT_EQ(whileAsked.next, kFinish);
-    // No to a Stop that came too late changes nothing.
-    EXPECT_FALSE(page.IsBusy());
+    EXPECT_TRUE(whileAsked.bLinkAfter);
+    // No keeps the page.
+    EXPECT_TRUE(exitCodes.empty());
+    EXPECT_EQ(sheet.currentPage(), &page);
     EXPECT_EQ(NewMessages(), QStringList{kCompleted});
-    EXPECT_EQ(Entries(RunFolder()), (QStringList{"a.pdf", "c.pdf"}));
 }
 
 // --- The exit code ------------------------------------------------------------

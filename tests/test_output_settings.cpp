@@ -68,6 +68,9 @@ protected:
     // A fresh wizard on the output settings page; the one before is closed.
     void Open() {
         m_pSheet.reset();
+        // A Next of the case before began a conversion run on the third page;
+        // its end messages are not this case's.
+        TakeMessages();
         m_pSheet = std::make_unique<CConverterSheet>();
         CDlgAddFiles& first = m_pSheet->GetAddFilesPage();
         ui.QueueOpenFiles({dir.Write(QStringLiteral("a.png"), "png")});
