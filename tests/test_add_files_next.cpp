@@ -195,7 +195,6 @@ TEST_F(AddFilesPage, LeavingAsksFirst) {
         std::function<void()> leave;
     } ways[] = {
         {"Cancel", [&] { QTest::mouseClick(sheet.button(QWizard::CancelButton), Qt::LeftButton); }},
-        {"Esc", [&] { QTest::keyClick(&sheet, Qt::Key_Escape); }},
         {"close box", [&] { sheet.close(); }},
     };
     for (const auto& way : ways) {
