@@ -143,7 +143,7 @@ bool CConverterSheet::eventFilter(QObject* pWatched, QEvent* pEvent) {
         return QWizard::eventFilter(pWatched, pEvent);
     // Keys reach this window's native window first, then its focus widget.
     const bool bMine = pWatched->isWidgetType() ? static_cast<QWidget*>(pWatched)->window() == this
-                                                : pWatched == windowHandle() && windowHandle();
+                                                : pWatched == windowHandle();
     if (!bMine || !PreTranslateMessage(static_cast<QKeyEvent*>(pEvent)))
         return QWizard::eventFilter(pWatched, pEvent);
     pEvent->accept();
