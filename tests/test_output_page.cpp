@@ -464,12 +464,13 @@ TEST_F(OutputPage, CancelDuringARunAsksToWaitAndTheRunGoesOn) {
     QStringList asked;
     When(0, 2, kConverting, [&] {
         UserInput::Click(Cancel());
+        // Esc is no way out of the wizard: it asks nothing.
         UserInput::Key(Qt::Key_Escape);
         asked = NewMessages();
     });
     StartRun();
     ASSERT_TRUE(WaitForEnd());
-    EXPECT_EQ(asked, (QStringList{kPleaseWait, kPleaseWait}));
+    EXPECT_EQ(asked, QStringList{kPleaseWait});
     EXPECT_TRUE(sheet.isVisible());
     EXPECT_EQ(Column(2), (QStringList{kComplete, kComplete}));
     EXPECT_EQ(NewMessages(), QStringList{kCompleted});
