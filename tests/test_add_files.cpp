@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -80,11 +81,22 @@ TEST_F(AddFilesPage, ControlsSitAtTheirTemplatePlacesWithTheirTexts) {
                            QStringLiteral("Image Size (in bytes)"), QStringLiteral("Image Type")}));
 }
 
-TEST_F(AddFilesPage, SetViewButtonIsPlacedButRunsNothingYet) {
+TEST_F(AddFilesPage, SetViewButtonOpensTheSetViewDialog) {
     auto* pButton = page.findChild<QPushButton*>(QStringLiteral("m_btnSetView"));
     ASSERT_NE(pButton, nullptr);
     EXPECT_TRUE(pButton->isEnabled());
+    // The dialog runs modally: it is closed as soon as it shows.
+    QString strOpened;
+    QTimer poll;
+    poll.callOnTimeout([&strOpened] {
+        if (auto* pDialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            strOpened = pDialog->windowTitle();
+            pDialog->reject();
+        }
+    });
+    poll.start(5);
     QTest::mouseClick(pButton, Qt::LeftButton);
+    EXPECT_EQ(strOpened, QStringLiteral("Set View"));
     EXPECT_TRUE(TakeMessages().isEmpty());
     EXPECT_TRUE(sheet.isVisible());
 }
