@@ -8,14 +8,16 @@
 # BUILD_DIR is a build with the tests and tools (default build/test); the
 # pictures go to OUT_DIR (default BUILD_DIR/screenshots), named
 #   <scale>/<look index>-<look name>-<what>.png
-# where <what> is page1, page1-tooltip, set-view, page2, page3 and, when the
-# conversion page shows one, page3-message.
+# where <what> is page1, page1-tooltip, set-view, message (the exit
+# question), folder-dialog (Browse), page2, page3 and, when the conversion
+# page shows one, page3-message.
 #
 # For each look: Set View on the first page, the look chosen with the keys,
-# then the first page, a tooltip, the Set View dialog in the new look, Next
-# to the second page, Next to the third (which runs a conversion of sample
-# images), and Back twice to the first page again. The program is
-# tools/zephyra-tour, the real window with its first page already filled.
+# then the first page, a tooltip, the Set View dialog in the new look, the
+# exit question (answered No), the folder chooser (cancelled), Next to the
+# second page, Next to the third (which runs a conversion of sample images),
+# and Back twice to the first page again. The program is tools/zephyra-tour,
+# the real window with its first page already filled.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,7 +34,7 @@ command -v xdotool >/dev/null || { echo "take-screenshots: xdotool is missing" >
 if [ "${ZEPHYRA_IN_X:-}" != 1 ]; then
   # A screen a little larger than the window, so that the pictures show
   # the window rather than the desktop.
-  for scale_size in 1:960x640 1.5:1400x940; do
+  for scale_size in 1:960x640 1.5:1480x980; do
     scale=${scale_size%%:*}
     mkdir -p "$out/$scale"
     ZEPHYRA_IN_X=1 SCALE=$scale "$top/tests/support/run-in-x.sh" --size "${scale_size#*:}" \
@@ -82,11 +84,27 @@ shot() { "$build/tools/grab-screen" "$out/$1.png"; }
 QT_SCALE_FACTOR=$SCALE "$build/tools/zephyra-tour" "$work" >"$work/tour.log" 2>&1 &
 tour_pid=$!
 wait_for_window Zephyra
-for _ in $(seq 1 200); do [ -s "$work/set-view-button" ] && break; sleep 0.05; done
+for _ in $(seq 1 200); do [ -s "$work/places" ] && break; sleep 0.05; done
 sheet=$(windows Zephyra | head -n 1)
-read -r button_x button_y <"$work/set-view-button"
+place() { awk -v name="$1" '$1 == name { print $2, $3 }' "$work/places"; }
+read -r button_x button_y <<<"$(place set-view-button)"
+read -r row_x row_y <<<"$(place second-row)"
 xdotool windowactivate --sync "$sheet" || true
 settle 1
+# A selected row shows the highlight colours in every picture.
+xdotool mousemove --window "$sheet" "$row_x" "$row_y" click 1
+xdotool mousemove 0 0
+
+# Shoots a message box of the program if one is open, and answers it with
+# the key given.
+message_shot() {
+  if [ "$(windows Zephyra | wc -l)" -gt 1 ]; then
+    settle 0.3
+    shot "$1"
+    key "$2"
+    settle
+  fi
+}
 
 for look in "${!names[@]}"; do
   stem="$look-${names[$look]// /-}"
@@ -97,7 +115,6 @@ for look in "${!names[@]}"; do
   for _ in $(seq 1 "$look"); do key Down; done
   key Return
   wait_for_no_window "Set View"
-  xdotool mousemove 0 0
   settle
   shot "$stem-page1"
 
@@ -117,6 +134,18 @@ for look in "${!names[@]}"; do
   key Escape
   wait_for_no_window "Set View"
 
+  # The exit question (Esc is Cancel), answered No.
+  key Escape
+  settle
+  message_shot "$stem-message" Escape
+
+  # The folder chooser of Browse.
+  key alt+b
+  settle 1.5
+  shot "$stem-folder-dialog"
+  key Escape
+  settle
+
   key alt+n
   settle
   shot "$stem-page2"
@@ -124,11 +153,7 @@ for look in "${!names[@]}"; do
   settle 2
   shot "$stem-page3"
   # The end of a run is reported in a message box over the sheet.
-  if [ "$(windows Zephyra | wc -l)" -gt 1 ]; then
-    shot "$stem-page3-message"
-    key Return
-    settle
-  fi
+  message_shot "$stem-page3-message" Return
   key alt+b
   settle 0.3
   key alt+b

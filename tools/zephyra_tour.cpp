@@ -6,9 +6,8 @@
 //
 //   zephyra-tour FOLDER
 //
-// Once the window is up it writes the centre of the Set View button, in
-// pixels from the window's top left corner, to FOLDER/set-view-button
-// ("x y"), for hovering over it.
+// Once the window is up it writes to FOLDER/places where the script points
+// the mouse: the Set View button (for its tooltip) and the list's second row.
 #include "wizard/ConverterSheet.h"
 #include "wizard/Pictures.h"
 #include "wizard/QtInteraction.h"
@@ -92,14 +91,22 @@ int main(int argc, char* argv[]) {
             for (const QString& path : paths)
                 page.OnAddDroppedFile(path);
             page.GetOutputEdit().setText(folder.filePath(QStringLiteral("out")));
-            if (auto* pButton = page.findChild<QPushButton*>(QStringLiteral("m_btnSetView"))) {
-                const QPoint centre = pButton->mapTo(&sheet, pButton->rect().center());
-                const qreal dRatio = sheet.devicePixelRatioF();
-                QFile place(folder.filePath(QStringLiteral("set-view-button")));
-                if (place.open(QIODevice::WriteOnly))
-                    place.write(QByteArray::number(qRound(centre.x() * dRatio)) + ' ' +
-                                QByteArray::number(qRound(centre.y() * dRatio)) + '\n');
-            }
+            // Where the script points: "name x y" a line, in pixels from the
+            // window's top left corner.
+            QByteArray places;
+            const auto place = [&sheet, &places](const char* name, QWidget* pWidget, QPoint at) {
+                const QPoint point = pWidget->mapTo(&sheet, at) * sheet.devicePixelRatioF();
+                places += QByteArray(name) + ' ' + QByteArray::number(point.x()) + ' ' +
+                          QByteArray::number(point.y()) + '\n';
+            };
+            if (auto* pButton = page.findChild<QPushButton*>(QStringLiteral("m_btnSetView")))
+                place("set-view-button", pButton, pButton->rect().center());
+            CImageListCtrl& list = page.GetList();
+            place("second-row", list.viewport(),
+                  list.visualRect(list.model()->index(1, 0)).center());
+            QFile file(folder.filePath(QStringLiteral("places")));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(places);
         });
         sheet.exec();
     }
