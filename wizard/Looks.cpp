@@ -306,10 +306,9 @@ bool CConverterSheet::ApplyLook(int nLook) {
     // A tooltip on show keeps the colours it opened with: the next one
     // opens in the new look.
     QToolTip::hideText();
-    // The style, palette and style sheet of the application reach every
-    // window, open or still to come: the sheet and its pages, message
-    // boxes, file and folder dialogs, the About box, the Set View dialog.
-    // Tooltips take a palette of their own.
+    // The application's style, palette and style sheet reach every window,
+    // open or still to come: the sheet and its pages, message boxes, file
+    // and folder dialogs, the About box, the Set View dialog, tooltips.
     // The style sheet goes first and comes back last: Qt uses a freed object
     // when the style is replaced under a style sheet and the style sheet is
     // replaced after it.
@@ -318,7 +317,7 @@ bool CConverterSheet::ApplyLook(int nLook) {
         QApplication::setStyle(pStyle);
     const QPalette palette = LookPalette(look);
     QApplication::setPalette(palette);
-    QToolTip::setPalette(palette);
+    QToolTip::setPalette(palette); // what QToolTip::palette() tells
     qApp->setStyleSheet(LookStyleSheet(look));
 
     // Redraw at once: the palette reaches the windows through posted
