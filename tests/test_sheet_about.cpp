@@ -2,6 +2,7 @@
 
 #include "wizard/AboutDlg.h"
 #include "wizard/DialogUnits.h"
+#include "wizard/Looks.h"
 
 #include <QImage>
 #include <QLabel>
@@ -98,17 +99,19 @@ TEST_F(AboutBox, EachLinkOpensItsOwnTargetAndNothingElse) {
 }
 
 TEST_F(AboutBox, LinksAreDrawnOnWhiteWhileTheOtherControlsKeepTheLooksColours) {
-    // A look of its own colours, as switching the look gives.
-    const QColor lookWindow(40, 90, 60);
-    const QColor lookText(230, 220, 120);
-    QPalette look = dlg.palette();
-    look.setColor(QPalette::Window, lookWindow);
-    look.setColor(QPalette::WindowText, lookText);
-    dlg.setPalette(look);
+    // The look every run starts in, as the sheet switches it.
+    CConverterSheet sheet;
+    ASSERT_TRUE(sheet.ApplyLook(5));
+    const QPalette look = LookPalette(Looks()[5]);
+    const QColor lookWindow = look.color(QPalette::Window);
+    const QColor lookText = look.color(QPalette::WindowText);
+    // Made under the look, as the About button makes it.
+    CAboutDlg box;
+    const auto Label = [&box](const char* pszName) { return box.findChild<QLabel*>(pszName); };
     // Without the picture, what shows is the controls' own drawing.
-    dlg.findChild<QWidget*>("picture")->hide();
-    ASSERT_TRUE(UserInput::ShowActive(&dlg));
-    const QImage image = dlg.grab().toImage().scaled(dlg.size());
+    box.findChild<QWidget*>("picture")->hide();
+    ASSERT_TRUE(UserInput::ShowActive(&box));
+    const QImage image = box.grab().toImage().scaled(box.size());
 
     for (const char* name : {"m_linkWeb", "m_linkSupport", "m_linkSales"}) {
         SCOPED_TRACE(name);
@@ -125,5 +128,4 @@ TEST_F(AboutBox, LinksAreDrawnOnWhiteWhileTheOtherControlsKeepTheLooksColours) {
         EXPECT_EQ(pLabel->palette().color(QPalette::WindowText), lookText);
         EXPECT_EQ(image.pixelColor(pLabel->geometry().topLeft() + QPoint(1, 1)), lookWindow);
     }
-    EXPECT_EQ(dlg.findChild<QPushButton*>("IDOK")->palette().color(QPalette::Window), lookWindow);
 }

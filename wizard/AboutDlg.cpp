@@ -160,6 +160,10 @@ void CAboutDlg::OnCtlColor(CHyperLink& link) {
     palette.setColor(QPalette::WindowText, kLinkColour);
     link.setPalette(palette);
     link.setAutoFillBackground(true);
+    // A look with a style sheet polishes palettes away; the link's own
+    // sheet keeps its white under every look.
+    link.setStyleSheet(
+        QStringLiteral("background-color: #ffffff; color: %1;").arg(kLinkColour.name()));
 }
 
 void CAboutDlg::OnWebLink() {

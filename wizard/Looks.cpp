@@ -291,6 +291,9 @@ QString LookStyleSheet(const LookSpec& look) {
         QStringLiteral("QPushButton:disabled { color: %1; background: %2;"
                        " border: 1px solid %3; padding: 2px 6px; }\n")
             .arg(Hex(look.disabledText), Hex(look.button), QColor(look.button).darker(130).name());
+    // The sheet's About button is a picture of a fixed size, not a label.
+    str += QStringLiteral("QPushButton#m_btnAbout, QPushButton#m_btnAbout:focus,"
+                          " QPushButton#m_btnAbout:disabled { min-width: 0px; padding: 0px; }\n");
     str += QStringLiteral("QHeaderView::section { %1 border: none; border-right: 1px solid %2;"
                           " border-bottom: 1px solid %2; padding: 2px 4px; }\n")
                .arg(fillRule(look.headingFill), Hex(look.frame));
