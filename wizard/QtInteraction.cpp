@@ -99,8 +99,11 @@ QStringList QtInteraction::GetOpenFileNames(const QString& strCaption, const QSt
 
 QString QtInteraction::BrowseForFolder(const QString& strCaption, const QString& strStartDir) {
     return OnGuiThread([&] {
+        // Qt's own dialog, like the open-file dialog, so that it wears the
+        // program's look.
         return QFileDialog::getExistingDirectory(Owner(), strCaption, strStartDir,
-                                                 QFileDialog::ShowDirsOnly);
+                                                 QFileDialog::ShowDirsOnly |
+                                                     QFileDialog::DontUseNativeDialog);
     });
 }
 
