@@ -128,6 +128,7 @@ Window WaitForFocus(qint64 pid, const QString& strTitle, const QList<Window>& ot
     return found;
 }
 
+// True when the window manager stacks the one window above the other.
 bool Above(Window upper, Window lower) {
     const QList<Window> order = StackingOrder();
     return order.contains(lower) && order.indexOf(upper) > order.indexOf(lower);
