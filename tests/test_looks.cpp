@@ -317,11 +317,7 @@ TEST_F(LooksOfAllWindows, ChoosingALookInSetViewSwitchesToIt) {
     } cases[] = {
         {"mouse", 3,
          [](CDlgSetView& dlg, int nLook) {
-             QComboBox& combo = dlg.GetLookCombo();
-             UserInput::Click(&combo);
-             ASSERT_TRUE(UserInput::WaitUntil([&combo] { return combo.view()->isVisible(); }));
-             UserInput::ClickCell(combo.view(), nLook);
-             ASSERT_TRUE(UserInput::WaitUntil([&combo] { return !combo.view()->isVisible(); }));
+             ASSERT_TRUE(UserInput::ChooseFromList(&dlg.GetLookCombo(), nLook));
              UserInput::Click(dlg.findChild<QPushButton*>(QStringLiteral("m_btnOK")));
          }},
         {"keys", 6,
