@@ -1,4 +1,4 @@
-#include "wizard/ConverterSheet.h"
+#include "app/ConverterApp.h"
 #include "wizard/Pictures.h"
 #include "wizard/QtInteraction.h"
 
@@ -6,21 +6,17 @@
 #include <QIcon>
 
 int main(int argc, char* argv[]) {
+    // First of all: the single-instance marker.
+    CConverterApp theApp;
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Zephyra"));
-    QApplication::setWindowIcon(PictureIcon(QStringLiteral("zephyra")));
+    QApplication::setWindowIcon(AppIcon());
     // File-type icons come from the desktop's icon theme; a session without
     // one falls back to a common theme where it is installed.
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
         QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
     QtInteraction interaction;
     SetInteraction(&interaction);
-
-    {
-        // The program's one window: the program ends when the wizard closes.
-        CConverterSheet sheet;
-        sheet.exec();
-    }
+    const int nExitCode = theApp.InitInstance();
     SetInteraction(nullptr);
-    return 0;
+    return nExitCode;
 }

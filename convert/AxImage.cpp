@@ -3,6 +3,8 @@
 #include "convert/AxImageLimits.h"
 #include "convert/ImagePixels.h"
 #include "convert/JpegEncoder.h"
+#include "pdf/FileTexts.h"
+#include "pdf/RunFiles.h"
 
 #include <QFile>
 #include <QImage>
@@ -12,8 +14,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <new>
+#include <unistd.h>
 
 namespace AxImageLimits {
 
@@ -120,6 +124,87 @@ Kind Sniff(const QByteArray& bytes) {
     if (starts("\0\0\1\0", 4) && bytes.size() >= 6)
         return Kind::Ico;
     return Kind::Unknown;
+}
+
+// Reads exactly size bytes at the offset, leaving the file position alone.
+bool ReadAt(int fd, qint64 offset, unsigned char* data, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, data + done, size - done, off_t(offset) + off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+quint32 Le16(const unsigned char* p) {
+    return quint32(p[0]) | quint32(p[1]) << 8;
+}
+quint32 Le32(const unsigned char* p) {
+    return Le16(p) | Le16(p + 2) << 16;
+}
+quint32 Be32(const unsigned char* p) {
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+}
+
+// The most entries of an icon file that are looked at.
+constexpr int kMaxIconEntries = 256;
+
+// The entry of an icon file to decode: its largest picture by the sizes
+// declared without decoding anything (a PNG picture's own header holds its
+// size, which the directory cannot show beyond 256; a bitmap picture's size
+// is the directory's, or its header's where the directory says 0, as Qt's
+// reader takes it), on equal size the one with more bits per pixel. Pictures
+// beyond the bound are passed over. -1 when no entry can be read.
+int LargestIconEntry(int fd) {
+    unsigned char head[6];
+    if (!ReadAt(fd, 0, head, sizeof head))
+        return -1;
+    const int count = std::min(int(Le16(head + 4)), kMaxIconEntries);
+    int best = -1;
+    qint64 bestArea = 0;
+    qint64 bestBits = 0;
+    for (int i = 0; i < count; ++i) {
+        unsigned char entry[16];
+        if (!ReadAt(fd, 6 + 16 * qint64(i), entry, sizeof entry))
+            break;
+        qint64 width = entry[0];
+        qint64 height = entry[1];
+        qint64 bits = Le16(entry + 6);
+        // A PNG signature, its header chunk's length and type, width, height,
+        // bit depth and colour type; or a bitmap header's first 16 bytes.
+        unsigned char picture[26];
+        if (!ReadAt(fd, Le32(entry + 12), picture, sizeof picture))
+            continue;
+        if (std::memcmp(picture, "\x89PNG\r\n\x1A\n", 8) == 0) {
+            if (std::memcmp(picture + 12, "IHDR", 4) != 0)
+                continue;
+            width = Be32(picture + 16);
+            height = Be32(picture + 20);
+            const int samples[] = {1, 0, 3, 1, 2, 0, 4}; // by colour type
+            const int colourType = picture[25];
+            bits = qint64(picture[24]) * (colourType <= 6 ? samples[colourType] : 0);
+        } else {
+            if (width == 0)
+                width = qint32(Le32(picture + 4));
+            if (height == 0)
+                height = qint32(Le32(picture + 8)) / 2; // the mask's rows follow the picture's
+            if (const quint32 headerBits = Le16(picture + 14))
+                bits = headerBits;
+        }
+        if (!WithinBounds(width, height))
+            continue;
+        const qint64 area = width * height;
+        if (best < 0 || area > bestArea || (area == bestArea && bits > bestBits)) {
+            best = i;
+            bestArea = area;
+            bestBits = bits;
+        }
+    }
+    return best;
 }
 
 // A PNG whose colour type is grey or grey with alpha.
@@ -387,8 +472,10 @@ QString QtReadError(const QImageReader& reader) {
 }
 
 // Reads the file from the device with the reader of the kind its content
-// showed. greySource: the file itself says its pixels are grey.
-Outcome ReadWithQt(QIODevice& device, Kind kind, bool greySource, Pixels& out, QString& error) {
+// showed. greySource: the file itself says its pixels are grey. iconEntry:
+// for an icon, the one entry to decode.
+Outcome ReadWithQt(QIODevice& device, Kind kind, bool greySource, int iconEntry, Pixels& out,
+                   QString& error) {
     const char* format = kind == Kind::Png    ? "png"
                          : kind == Kind::Bmp  ? "bmp"
                          : kind == Kind::Tiff ? "tiff"
@@ -399,24 +486,8 @@ Outcome ReadWithQt(QIODevice& device, Kind kind, bool greySource, Pixels& out, Q
 
     QImage img;
     if (kind == Kind::Ico) {
-        // The largest picture of the icon; on equal size the one with more bits.
-        const int count = std::min(reader.imageCount(), 256);
-        for (int i = 0; i < count; ++i) {
-            if (!reader.jumpToImage(i))
-                break;
-            const QSize size = reader.size();
-            if (!size.isEmpty() && !WithinBounds(size.width(), size.height()))
-                continue;
-            QImage candidate;
-            if (!reader.read(&candidate))
-                continue;
-            const qint64 area = qint64(candidate.width()) * candidate.height();
-            const qint64 bestArea = qint64(img.width()) * img.height();
-            if (img.isNull() || area > bestArea ||
-                (area == bestArea && candidate.depth() > img.depth()))
-                img = std::move(candidate);
-        }
-        if (img.isNull()) {
+        // Only the chosen picture is decoded, even when it turns out damaged.
+        if (iconEntry < 0 || !reader.jumpToImage(iconEntry) || !reader.read(&img) || img.isNull()) {
             error = DamagedText();
             return Outcome::Failed;
         }
@@ -619,12 +690,22 @@ int CAxImage::GetFormatCode(const QString& strFormat) {
 }
 
 int CAxImage::LoadImage(const QString& strPath, int /*nFormat: the file's content decides*/) {
-    QFile file(strPath);
-    if (!file.exists()) {
-        m_d->error = QStringLiteral("The image file does not exist");
+    // Opened without waiting, and read only when it is a regular file.
+    const FileOpen in = OpenInputFile(strPath);
+    if (!in.IsOpen()) {
+        m_d->error = in.notRegular ? FileTexts::kImageNotRegular
+                     : in.error == ENOENT || in.error == ENOTDIR
+                         ? QStringLiteral("The image file does not exist")
+                         : QStringLiteral("The image file could not be opened");
         return 0;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
+    // The descriptor is closed here, after the file that reads through it.
+    const struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{in.fd};
+    QFile file;
+    if (!file.open(in.fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
         m_d->error = QStringLiteral("The image file could not be opened");
         return 0;
     }
@@ -668,7 +749,8 @@ int CAxImage::LoadImage(const QString& strPath, int /*nFormat: the file's conten
         // The other readers take the file as a stream.
         if (outcome == Outcome::NotForTurboJpeg)
             outcome =
-                ReadWithQt(file, kind, kind == Kind::Png && IsGreyPng(head), loaded, m_d->error);
+                ReadWithQt(file, kind, kind == Kind::Png && IsGreyPng(head),
+                           kind == Kind::Ico ? LargestIconEntry(in.fd) : -1, loaded, m_d->error);
     } catch (const std::bad_alloc&) {
         m_d->error = NoMemoryText();
         outcome = Outcome::Failed;

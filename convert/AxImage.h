@@ -21,6 +21,12 @@
 //   load where memory allows; larger ones, and empty, truncated, damaged or
 //   unknown files, make it return 0 with the reason in GetErrorText. A failed
 //   load leaves the current image as it was.
+// - A load decodes one picture at most, and only one whose declared size is
+//   within the bound: the largest picture of an icon is chosen by the sizes
+//   its directory and its pictures' headers declare, and only that one is
+//   decoded. So the work a file can cause is bounded, however small the file.
+// - Only regular files are read: a path that leads to a named pipe, a
+//   device, a socket or a folder is refused at once, without waiting.
 // - SaveImage writes a baseline JPEG with 8-bit samples: one component when
 //   GetBitsPerPixel() is 8, three otherwise. Colour is kept at full
 //   resolution from quality 90 up and halved in both directions below.

@@ -91,4 +91,7 @@ public:
     // When set, the PDF writers date their documents with this instant
     // instead of the new file's creation time (for reproducible files).
     std::optional<std::time_t> m_tFixedPdfDate;
+    // When set, a run's folder is stamped with this instant instead of the
+    // time the run begins.
+    std::optional<std::time_t> m_tFixedRunTime;
 };

@@ -1,17 +1,46 @@
 #include "convert/RunRows.h"
 
 #include "convert/ConversionRun.h"
+#include "convert/Interaction.h"
 #include "convert/ResultList.h"
 
+#include <QFile>
 #include <QStringList>
 
 #include <algorithm>
 #include <exception>
+#include <new>
+#include <unistd.h>
 
 namespace {
 
 const QString kSingleFile = QStringLiteral("Zephyra.pdf");
 const QString kPdfSuffix = QStringLiteral(".pdf");
+const QString kNoMemory = QStringLiteral("There is not enough memory to convert the image");
+const QString kUnknownError = QStringLiteral("Unknown error");
+
+// A file in the run folder, whether or not the member has its trailing
+// separator yet.
+QString InRunFolder(const CConversionRun& run, const QString& strName) {
+    return run.m_strSaveFolder.endsWith(QLatin1Char('/'))
+               ? run.m_strSaveFolder + strName
+               : run.m_strSaveFolder + QLatin1Char('/') + strName;
+}
+
+// The text of the error being handled, for a row's error column. Called
+// only from inside a catch block.
+QString CurrentErrorText() {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return kNoMemory;
+    } catch (const std::exception& e) {
+        const QString strText = QString::fromLocal8Bit(e.what());
+        return strText.isEmpty() ? kUnknownError : strText;
+    } catch (...) {
+        return kUnknownError;
+    }
+}
 
 int IconOf(const IconLookup& iconOf, const QString& strName) {
     return iconOf ? iconOf(strName) : IResultList::kNoIcon;
@@ -49,9 +78,10 @@ void ConvertEachRow(CConversionRun& run, IResultList& list, int count) {
         try {
             nResult = run.m_bUseDefault ? run.WritePdfPerImageDefault(strPath, strBase, i)
                                         : run.WritePdfPerImage(strPath, strBase, i);
-        } catch (const std::exception&) {
+        } catch (...) {
             // The writer guards its own file work; anything that still escapes
-            // fails this image and the run goes on.
+            // fails this image, with its text, and the run goes on.
+            list.SetItemText(i, kColError, CurrentErrorText());
             nResult = 0;
         }
         if (nResult != 0) {
@@ -69,17 +99,18 @@ void ConvertIntoOneFile(CConversionRun& run, IResultList& list) {
             run.WriteCombinedPdfDefault();
         else
             run.WriteCombinedPdf();
-    } catch (const std::exception&) {
+    } catch (...) {
         // Nothing is known of the file once the writer gave up this way: no
         // row may claim it holds its image.
+        run.m_bAnyConverted.store(false);
+        const QString strError = CurrentErrorText();
         for (int i = 0; i < list.GetItemCount(); ++i) {
             const QString strResult = list.GetItemText(i, kColResult);
             if (strResult == kResultComplete || strResult == kResultConverting) {
                 list.SetItemText(i, kColResult, kResultFailed);
-                list.SetItemText(i, kColError, QStringLiteral("Low Disk Space"));
+                list.SetItemText(i, kColError, strError);
             }
         }
-        run.m_bAnyConverted.store(false);
     }
 }
 
@@ -99,4 +130,51 @@ void RunConversionRows(CConversionRun& run, const IconLookup& iconOf) {
         ConvertEachRow(run, list, count);
     else
         ConvertIntoOneFile(run, list);
+}
+
+namespace {
+
+// What a run without result leaves: in the one-PDF-for-all mode its
+// "Zephyra.pdf", and the run folder itself when nothing else is in it.
+void RemoveRunLeftovers(CConversionRun& run) {
+    if (::access(QFile::encodeName(run.m_strSaveFolder).constData(), F_OK) != 0)
+        return;
+    if (!run.m_bIndividualPdf) {
+        // The combined writer has given the member its trailing separator.
+        ::unlink(QFile::encodeName(InRunFolder(run, kSingleFile)).constData());
+    }
+    if (run.m_strSaveFolder.endsWith(QLatin1Char('/')))
+        run.m_strSaveFolder.chop(1);
+    // Succeeds only for an empty folder.
+    ::rmdir(QFile::encodeName(run.m_strSaveFolder).constData());
+}
+
+} // namespace
+
+void EndConversionRun(CConversionRun& run, IRunWindow& window) {
+    run.SetBusy(false);
+    window.ShowBackButton();
+    window.SetFinishText();
+    if (run.m_bAnyConverted.load()) {
+        Interaction().ShowMessage(kRunCompleted, MsgKind::Information);
+        window.ShowFolderLink(run.m_strSaveFolder);
+    } else {
+        Interaction().ShowMessage(kRunWithoutResult, MsgKind::Information);
+        RemoveRunLeftovers(run);
+    }
+}
+
+unsigned RunConversionWorker(CConversionRun& run, IRunWindow& window, const IconLookup& iconOf) {
+    try {
+        window.Repaint();
+        RunConversionRows(run, iconOf);
+    } catch (...) {
+        // Rows keep what they show; the run still ends as every run does.
+    }
+    try {
+        EndConversionRun(run, window);
+    } catch (...) {
+        run.SetBusy(false);
+    }
+    return 1;
 }

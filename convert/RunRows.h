@@ -14,6 +14,28 @@ QString ImageBaseName(const QString& strFileName);
 // leaves every icon unset.
 using IconLookup = std::function<int(const QString&)>;
 
+// The two messages that end a run, blanks included.
+inline const QString kRunCompleted = QStringLiteral(" Process completed                     ");
+inline const QString kRunWithoutResult =
+    QStringLiteral("Either Process aborted or No Images could be converted       ");
+
+// What a run changes on its window besides the result list: the conversion
+// page is one. Each call returns once the window has carried it out.
+class IRunWindow {
+public:
+    virtual ~IRunWindow() = default;
+
+    // The start of a run: the whole page is drawn anew.
+    virtual void Repaint() = 0;
+    // The end of a run: the wizard's Back button shows again.
+    virtual void ShowBackButton() = 0;
+    // The end of a run: the wizard's Next button reads "&Finish".
+    virtual void SetFinishText() = 0;
+    // The end of a run that converted something: the link to the run folder
+    // gets its address, then the link and its label show.
+    virtual void ShowFolderLink(const QString& strFolder) = 0;
+};
+
 // Lists the run's images in its result list and converts them, as one
 // conversion run does between its start and its end:
 //  - one row per image of m_pFileNames/m_pFolders: column 0 the full path,
@@ -23,7 +45,21 @@ using IconLookup = std::function<int(const QString&)>;
 //    per-image writer of the run's settings; the row ends "Complete" or
 //    "Unable to Convert";
 //  - one PDF for all: one call of the combined writer, which walks the rows.
-// Expects the run's settings, save folder and result list to be in place and
-// the flags to be reset. Neither reports the end of the run nor removes
-// anything.
+// An error that escapes a writer fails the row in hand (one PDF per image)
+// or every row that claimed a page of the single file, with the error's
+// text, and the run goes on. Expects the run's settings, save folder and
+// result list to be in place and the flags to be reset. Neither reports the
+// end of the run nor removes anything.
 void RunConversionRows(CConversionRun& run, const IconLookup& iconOf = {});
+
+// The end of a run, in this order: the busy flag cleared, Back shown, Next
+// reading "&Finish"; then, when an image was converted, kRunCompleted and the
+// link to the run folder; otherwise kRunWithoutResult and the clean-up: in the
+// one-PDF-for-all mode "Zephyra.pdf" is deleted, and the run folder is
+// removed when it is then empty (the save folder loses its trailing
+// separator). The messages go through the interaction in force.
+void EndConversionRun(CConversionRun& run, IRunWindow& window);
+
+// The whole of one run's worker: the start, RunConversionRows, the end. Never
+// lets an exception out. Returns 1, the worker's exit code.
+unsigned RunConversionWorker(CConversionRun& run, IRunWindow& window, const IconLookup& iconOf);

@@ -38,6 +38,23 @@ bool BufferedFile::Open(const QString& path, Mode mode) {
     return true;
 }
 
+bool BufferedFile::Attach(int fd, const QString& path) {
+    Abort();
+    m_path = path;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        m_lastError = errno;
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_lastError = 0;
+    m_flushedLength = static_cast<std::int64_t>(st.st_size);
+    m_buffer.clear();
+    m_buffer.reserve(kBufferSize);
+    return true;
+}
+
 void BufferedFile::Throw(const char* what, int err) const {
     throw FileException(
         std::string(what) + " '" + m_path.toStdString() + "': " + std::strerror(err), err);

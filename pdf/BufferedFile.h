@@ -19,6 +19,13 @@ private:
     int m_osError;
 };
 
+// Raised when a file that was written is no longer linked at its name when
+// it is finished: its folder was removed, or the name now leads elsewhere.
+class FileGoneException : public FileException {
+public:
+    using FileException::FileException;
+};
+
 // A binary file with buffered writes. Nothing is translated: the bytes given
 // are the bytes stored. GetLength() counts what is still buffered, so it is
 // the exact offset at which the next byte will land.
@@ -36,6 +43,13 @@ public:
 
     // Returns false when the file cannot be opened; errno-style code in LastError().
     bool Open(const QString& path, Mode mode);
+    // Takes over a descriptor opened elsewhere (see pdf/RunFiles.h): a new,
+    // empty file to write, or an existing one to read from its start. The path
+    // is kept for messages. False, with the descriptor closed, when the file's
+    // length cannot be taken.
+    bool Attach(int fd, const QString& path);
+    // The descriptor, -1 when closed.
+    int Handle() const { return m_fd; }
     bool IsOpen() const { return m_fd >= 0; }
     int LastError() const { return m_lastError; }
     const QString& Path() const { return m_path; }

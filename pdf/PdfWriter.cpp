@@ -1,6 +1,9 @@
 #include "pdf/PdfWriter.h"
 
 #include "pdf/PdfText.h"
+#include "pdf/RunFiles.h"
+
+#include <cerrno>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,10 +48,25 @@ QString PdfTextString(const QString& strText) {
     return literal;
 }
 
-bool PdfWriter::Create(const QString& strPath) {
+bool PdfWriter::Attach(int fd, const QString& strPath) {
     m_offsets.clear();
     m_pageNumbers.clear();
-    return m_file.Open(strPath, BufferedFile::Mode::CreateReadWrite);
+    return m_file.Attach(fd, strPath);
+}
+
+void PdfWriter::Close() {
+    try {
+        m_file.Flush();
+    } catch (...) {
+        m_file.Abort();
+        throw;
+    }
+    if (m_file.IsOpen() && !StillLinkedAt(m_file.Handle(), m_file.Path())) {
+        m_file.Abort();
+        throw FileGoneException("'" + m_file.Path().toStdString() + "' is no longer in its folder",
+                                ENOENT);
+    }
+    m_file.Close();
 }
 
 void PdfWriter::Line(const QString& strText) {
@@ -102,8 +120,7 @@ QString PdfWriter::BirthTimeDate(std::optional<std::time_t> tFixedDate) const {
         tWhen = *tFixedDate;
     } else {
         struct statx stx {};
-        const QByteArray native = m_file.Path().toLocal8Bit();
-        if (::statx(AT_FDCWD, native.constData(), 0, STATX_BTIME, &stx) == 0 &&
+        if (::statx(m_file.Handle(), "", AT_EMPTY_PATH, STATX_BTIME, &stx) == 0 &&
             (stx.stx_mask & STATX_BTIME) != 0)
             tWhen = static_cast<std::time_t>(stx.stx_btime.tv_sec);
         else

@@ -16,10 +16,14 @@
 // writes raise FileException.
 class PdfWriter {
 public:
-    // Creates the file anew for reading and writing; false when it cannot be created.
-    bool Create(const QString& strPath);
-    // Flushes and closes; throws FileException when the last bytes cannot be written.
-    void Close() { m_file.Close(); }
+    // Takes over a new, empty file opened for reading and writing (see
+    // pdf/RunFiles.h), named by the path; false when it cannot be taken.
+    bool Attach(int fd, const QString& strPath);
+    // Flushes, checks that the file is still linked at its path and closes.
+    // Throws FileException when the last bytes cannot be written, and
+    // FileGoneException when the file is no longer at its path; the file is
+    // closed in either case.
+    void Close();
     // Closes without reporting anything, keeping what could be written.
     void Abort() noexcept { m_file.Abort(); }
     BufferedFile* File() { return &m_file; }
@@ -29,8 +33,8 @@ public:
     void WriteCatalog(int nObject, int nPageTree, bool bUseOutlines);
     // Title, author and subject as PDF text strings (see PdfTextString). The
     // date is taken after the "/Author" line is written: the fixed date when
-    // given, else the file's birth time where the file system reports one,
-    // else the current time.
+    // given, else the open file's birth time where the file system reports
+    // one, else the current time.
     void WriteInfo(int nObject, const QString& strAuthor, const QString& strSubject,
                    const QString& strTitle, std::optional<std::time_t> tFixedDate);
     void WritePageTree(int nObject, const QStringList& pageNumbers);

@@ -2,45 +2,35 @@
 // holds every image of the run, each with the user's settings or the
 // built-in defaults. They take each image through the run's engine into a
 // temporary JPEG file in the run folder and copy its bytes unchanged into an
-// image object under /DCTDecode.
+// image object under /DCTDecode. Every file of the run folder is created and
+// opened as pdf/RunFiles.h describes.
 
 #include "convert/ConversionRun.h"
 #include "convert/Interaction.h"
 #include "convert/ResultList.h"
+#include "pdf/FileTexts.h"
 #include "pdf/PageGeometry.h"
 #include "pdf/PdfWriter.h"
+#include "pdf/RunFiles.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 using PlaceFn = void (CConversionRun::*)(BufferedFile*, bool);
 
+using namespace FileTexts;
+
 const QString kJpegFormat = QStringLiteral("jpeg");
-const QString kLowDiskSpace = QStringLiteral("Low Disk Space");
-const QString kUnableToOpenFile = QStringLiteral("Unable to Open File");
-const QString kUnableToCreatePdf = QStringLiteral("Unable to create PDF");
+const QString kPdfSuffix = QStringLiteral(".pdf");
+const QString kSingleFile = QStringLiteral("Zephyra.pdf");
 const QString kDefaultPageWidth = QStringLiteral("595.44");
 const QString kDefaultPageHeight = QStringLiteral("841.68");
 const QString kDefaultMediaBox = QStringLiteral("/MediaBox [0 0 595.44 841.68 ]");
-
-// Any entry at the path, a dangling link included, counts as taken.
-bool PathExists(const QString& strPath) {
-    struct stat st {};
-    const QByteArray native = strPath.toLocal8Bit();
-    return ::lstat(native.constData(), &st) == 0;
-}
-
-void DeleteFile(const QString& strPath) {
-    const QByteArray native = strPath.toLocal8Bit();
-    ::unlink(native.constData());
-}
 
 void EnsureTrailingSeparator(QString* pFolder) {
     if (!pFolder->endsWith(u'/'))
@@ -130,20 +120,31 @@ std::unique_ptr<char[]> ReadWhole(BufferedFile& file, std::int64_t* pLength) {
     return buffer;
 }
 
-// The first free PDF path for the base name: base.pdf, else base(1).pdf,
-// base(2).pdf, ...; a changed name goes into the row's PDF column.
-QString ChoosePdfPath(CConversionRun& run, const QString& strBaseName, int nRow) {
-    const QString first = run.m_strSaveFolder + strBaseName + QStringLiteral(".pdf");
-    if (!PathExists(first))
-        return first;
-    for (int n = 1;; ++n) {
-        const QString name = strBaseName + QStringLiteral("(%1)").arg(n) + QStringLiteral(".pdf");
-        const QString candidate = run.m_strSaveFolder + name;
-        if (!PathExists(candidate)) {
-            run.m_pListResult->SetItemText(nRow, kColPdf, name);
-            return candidate;
-        }
-    }
+// The engine's save of the current image as the filler of a new file.
+FileFiller EngineSave(CAxImage& image) {
+    return [&image](int fd) {
+        const JpegSink sink = [fd](const unsigned char* data, std::size_t size) {
+            return WriteWhole(fd, data, size);
+        };
+        return image.SaveImageTo(sink, image.GetFormatCode(kJpegFormat)) != 0;
+    };
+}
+
+// The reason a row gives when writing its objects or finishing its file failed.
+const QString& ReasonFor(const std::exception& e) {
+    return dynamic_cast<const FileGoneException*>(&e) != nullptr ? kPdfGone : kLowDiskSpace;
+}
+
+// Creates the row's PDF file: base.pdf, else the first free of base(1).pdf,
+// base(2).pdf, ... (anything at all that has a name counts as taken). A
+// changed name goes into the row's PDF column, also when it cannot be created.
+bool CreatePerImagePdf(CConversionRun& run, const QString& strBaseName, int nRow, PdfWriter* pPdf) {
+    QString strName;
+    const FileOpen out =
+        CreateFirstFree(run.m_strSaveFolder, strBaseName, kPdfSuffix, 0666, &strName);
+    if (strName != strBaseName + kPdfSuffix)
+        run.m_pListResult->SetItemText(nRow, kColPdf, strName);
+    return out.IsOpen() && pPdf->Attach(out.fd, run.m_strSaveFolder + strName);
 }
 
 int WritePdfForImage(CConversionRun& run, bool bDefault, const QString& strImagePath,
@@ -166,34 +167,27 @@ int WritePdfForImage(CConversionRun& run, bool bDefault, const QString& strImage
     }
     const bool bGray = image.GetBitsPerPixel() == 8;
 
-    const QString strTempPath = run.m_strSaveFolder + strBaseName + QStringLiteral(".jpeg");
-    if (!image.SaveImage(strTempPath, image.GetFormatCode(kJpegFormat))) {
-        const QString strError = image.GetErrorText();
-        DeleteFile(strTempPath);
-        list.SetItemText(nRow, kColError, strError);
+    TemporaryJpeg temp;
+    switch (CreateTemporaryJpeg(run.m_strSaveFolder, strBaseName, EngineSave(image), &temp)) {
+    case TemporaryOutcome::NotCreated:
+        list.SetItemText(nRow, kColError, kTemporaryNotCreated);
         return 0;
+    case TemporaryOutcome::NotFilled:
+        list.SetItemText(nRow, kColError, image.GetErrorText());
+        return 0;
+    case TemporaryOutcome::Written:
+        break;
     }
+    const std::int64_t nJpegLength = temp.nLength;
 
-    std::int64_t nJpegLength = 0;
-    {
-        BufferedFile temp;
-        if (!temp.Open(strTempPath, BufferedFile::Mode::ReadOnly)) {
-            DeleteFile(strTempPath);
-            list.SetItemText(nRow, kColError, kUnableToOpenFile);
-            return 0;
-        }
-        nJpegLength = temp.GetLength();
-    }
-
-    const QString strPdfPath = ChoosePdfPath(run, strBaseName, nRow);
     PdfWriter pdf;
-    if (!pdf.Create(strPdfPath)) {
-        DeleteFile(strTempPath);
+    if (!CreatePerImagePdf(run, strBaseName, nRow, &pdf)) {
+        DeleteTemporaryJpeg(&temp);
         Interaction().ShowMessage(kUnableToCreatePdf, MsgKind::Plain);
         return 0;
     }
 
-    BufferedFile temp;
+    BufferedFile tempFile;
     try {
         pdf.WriteHeader();
         pdf.WriteCatalog(1, 3, !bDefault);
@@ -225,49 +219,59 @@ int WritePdfForImage(CConversionRun& run, bool bDefault, const QString& strImage
         pdf.WriteFont(6);
 
         pdf.BeginImage(7, QString::number(nJpegLength), bGray, strWidth, strHeight);
-        if (!temp.Open(strTempPath, BufferedFile::Mode::ReadOnly)) {
-            DeleteFile(strTempPath);
+        if (!OpenTemporaryJpeg(temp, &tempFile)) {
+            DeleteTemporaryJpeg(&temp);
             pdf.Abort();
             list.SetItemText(nRow, kColError, kUnableToOpenFile);
             return 0;
         }
         {
             std::int64_t nCopied = 0;
-            const std::unique_ptr<char[]> data = ReadWhole(temp, &nCopied);
+            const std::unique_ptr<char[]> data = ReadWhole(tempFile, &nCopied);
             // The /Length already written must describe the bytes that follow.
             if (nCopied != nJpegLength)
                 throw FileException("the temporary JPEG changed while it was copied", EIO);
             pdf.WriteBytes(data.get(), static_cast<std::size_t>(nCopied));
         }
-        temp.Abort();
+        tempFile.Abort();
         pdf.EndImageStream();
-        DeleteFile(strTempPath);
+        DeleteTemporaryJpeg(&temp);
 
         pdf.WriteXrefAndTrailer(7);
         pdf.Close();
         return 1;
-    } catch (const std::exception&) {
-        temp.Abort();
-        DeleteFile(strTempPath);
+    } catch (const std::exception& e) {
+        tempFile.Abort();
+        DeleteTemporaryJpeg(&temp);
         pdf.Abort();
         list.SetItemText(nRow, kColResult, kResultFailed);
-        list.SetItemText(nRow, kColError, kLowDiskSpace);
+        list.SetItemText(nRow, kColError, ReasonFor(e));
         return 0;
     }
 }
 
 // Rows of a combined file that cannot be finished: no row may claim success.
-void FailCombinedFile(CConversionRun& run, PdfWriter& pdf) {
+void FailCombinedFile(CConversionRun& run, PdfWriter& pdf, const QString& strReason) {
     pdf.Abort();
     IResultList& list = *run.m_pListResult;
     const int nRows = list.GetItemCount();
     for (int nRow = 0; nRow < nRows; ++nRow) {
         if (list.GetItemText(nRow, kColResult) == kResultComplete) {
             list.SetItemText(nRow, kColResult, kResultFailed);
-            list.SetItemText(nRow, kColError, kLowDiskSpace);
+            list.SetItemText(nRow, kColError, strReason);
         }
     }
     run.m_bAnyConverted = false;
+}
+
+// A combined file whose name is held by a pipe, a device or a socket: every
+// row fails with the reason, and nothing is written.
+void RefuseCombinedFile(IResultList& list) {
+    const int nRows = list.GetItemCount();
+    for (int nRow = 0; nRow < nRows; ++nRow) {
+        list.SetItemText(nRow, kColResult, kResultFailed);
+        list.SetItemText(nRow, kColError, kPdfNameNotRegular);
+    }
 }
 
 int WriteCombined(CConversionRun& run, bool bDefault) {
@@ -276,7 +280,13 @@ int WriteCombined(CConversionRun& run, bool bDefault) {
 
     EnsureTrailingSeparator(&run.m_strSaveFolder);
     PdfWriter pdf;
-    if (!pdf.Create(run.m_strSaveFolder + QStringLiteral("Zephyra.pdf"))) {
+    const QString strPdfPath = run.m_strSaveFolder + kSingleFile;
+    const FileOpen out = CreateReplacing(strPdfPath);
+    if (out.notRegular) {
+        RefuseCombinedFile(list);
+        return 0;
+    }
+    if (!out.IsOpen() || !pdf.Attach(out.fd, strPdfPath)) {
         Interaction().ShowMessage(kUnableToCreatePdf, MsgKind::Plain);
         return 0;
     }
@@ -291,7 +301,7 @@ int WriteCombined(CConversionRun& run, bool bDefault) {
                           run.m_tFixedPdfDate);
         pdf.WriteFont(3);
     } catch (const std::exception&) {
-        FailCombinedFile(run, pdf);
+        FailCombinedFile(run, pdf, kLowDiskSpace);
         return 0;
     }
 
@@ -323,21 +333,24 @@ int WriteCombined(CConversionRun& run, bool bDefault) {
         }
 
         QString strTempName = list.GetItemText(nRow, kColPdf);
-        strTempName.remove(QStringLiteral(".pdf"));
-        const QString strTempPath = run.m_strSaveFolder + strTempName + QStringLiteral(".jpeg");
+        strTempName.remove(kPdfSuffix);
         const bool bGray = image.GetBitsPerPixel() == 8;
-        if (!image.SaveImage(strTempPath, image.GetFormatCode(kJpegFormat))) {
+        TemporaryJpeg temp;
+        const TemporaryOutcome saved =
+            CreateTemporaryJpeg(run.m_strSaveFolder, strTempName, EngineSave(image), &temp);
+        if (saved != TemporaryOutcome::Written) {
             list.SetItemText(nRow, kColResult, kResultFailed);
-            list.SetItemText(nRow, kColError, image.GetErrorText());
-            DeleteFile(strTempPath);
+            list.SetItemText(nRow, kColError,
+                             saved == TemporaryOutcome::NotFilled ? image.GetErrorText()
+                                                                  : kTemporaryNotCreated);
             continue;
         }
 
-        BufferedFile temp;
-        if (!temp.Open(strTempPath, BufferedFile::Mode::ReadOnly)) {
+        BufferedFile tempFile;
+        if (!OpenTemporaryJpeg(temp, &tempFile)) {
             list.SetItemText(nRow, kColResult, kResultFailed);
             list.SetItemText(nRow, kColError, kUnableToOpenFile);
-            DeleteFile(strTempPath);
+            DeleteTemporaryJpeg(&temp);
             continue;
         }
 
@@ -346,11 +359,11 @@ int WriteCombined(CConversionRun& run, bool bDefault) {
         std::unique_ptr<char[]> data;
         std::int64_t nJpegLength = 0;
         try {
-            data = ReadWhole(temp, &nJpegLength);
-            temp.Abort();
+            data = ReadWhole(tempFile, &nJpegLength);
+            tempFile.Abort();
         } catch (const std::exception&) {
-            temp.Abort();
-            DeleteFile(strTempPath);
+            tempFile.Abort();
+            DeleteTemporaryJpeg(&temp);
             list.SetItemText(nRow, kColResult, kResultFailed);
             list.SetItemText(nRow, kColError, kLowDiskSpace);
             break;
@@ -381,7 +394,7 @@ int WriteCombined(CConversionRun& run, bool bDefault) {
             pdf.WriteBytes(data.get(), static_cast<std::size_t>(nJpegLength));
             data.reset();
             pdf.EndImageStream();
-            DeleteFile(strTempPath);
+            DeleteTemporaryJpeg(&temp);
 
             list.SetItemText(nRow, kColResult, kResultComplete);
             nLastObject = nPage + 2;
@@ -389,7 +402,7 @@ int WriteCombined(CConversionRun& run, bool bDefault) {
         } catch (const FileException&) {
             // Bytes that did not reach the file are lost, earlier objects'
             // among them: the file cannot be finished soundly.
-            DeleteFile(strTempPath);
+            DeleteTemporaryJpeg(&temp);
             list.SetItemText(nRow, kColResult, kResultFailed);
             list.SetItemText(nRow, kColError, kLowDiskSpace);
             bFileBroken = true;
@@ -397,7 +410,7 @@ int WriteCombined(CConversionRun& run, bool bDefault) {
         } catch (const std::exception&) {
             // Nothing was lost: the row's page is left out of the page tree
             // and its objects out of the table, and the file is finished.
-            DeleteFile(strTempPath);
+            DeleteTemporaryJpeg(&temp);
             list.SetItemText(nRow, kColResult, kResultFailed);
             list.SetItemText(nRow, kColError, kLowDiskSpace);
             pdf.m_pageNumbers.resize(nPagesBefore);
@@ -406,16 +419,18 @@ int WriteCombined(CConversionRun& run, bool bDefault) {
         }
     }
 
+    QString strReason = kLowDiskSpace;
     if (!bFileBroken) {
         try {
             pdf.WritePageTree(4, pdf.m_pageNumbers);
             pdf.WriteXrefAndTrailer(nLastObject);
             pdf.Close();
             return 1;
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            strReason = ReasonFor(e);
         }
     }
-    FailCombinedFile(run, pdf);
+    FailCombinedFile(run, pdf, strReason);
     return 0;
 }
 

@@ -10,6 +10,8 @@
 #include <QGroupBox>
 #include <QMimeData>
 #include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -76,9 +78,20 @@ TEST_F(AddFilesPage, ControlsSitAtTheirTemplatePlacesWithTheirTexts) {
                            QStringLiteral("Image Size (in bytes)"), QStringLiteral("Image Type")}));
 }
 
-TEST_F(AddFilesPage, SetViewButtonIsPlacedButRunsNothingYet) {
+TEST_F(AddFilesPage, SetViewButtonOpensTheSetViewDialog) {
     ASSERT_TRUE(Button("m_btnSetView")->isEnabled());
+    // The dialog runs modally: it is closed as soon as it shows.
+    QString strOpened;
+    QTimer poll;
+    poll.callOnTimeout([&strOpened] {
+        if (auto* pDialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            strOpened = pDialog->windowTitle();
+            pDialog->reject();
+        }
+    });
+    poll.start(5);
     ClickButton("m_btnSetView");
+    EXPECT_EQ(strOpened, QStringLiteral("Set View"));
     EXPECT_TRUE(TakeMessages().isEmpty());
     EXPECT_TRUE(sheet.isVisible());
 }

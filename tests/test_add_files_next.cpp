@@ -205,7 +205,6 @@ TEST_F(AddFilesPage, LeavingAsksFirst) {
         std::function<void()> leave;
     } ways[] = {
         {"Cancel", [&] { UserInput::Click(sheet.button(QWizard::CancelButton)); }},
-        {"Esc", [&] { UserInput::Key(Qt::Key_Escape); }},
         {"close box", [&] { UserInput::CloseWindow(&sheet); }},
     };
     for (const auto& way : ways) {

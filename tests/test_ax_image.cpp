@@ -426,6 +426,72 @@ TEST(AxImageLoad, BoundsTheImageSize) {
     EXPECT_EQ(engine.GetBitsPerPixel(), 8);
 }
 
+namespace {
+
+// The bytes this thread has read from files so far (the kernel's count).
+qint64 BytesReadByThisThread() {
+    QFile io(QStringLiteral("/proc/thread-self/io"));
+    if (!io.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+// An icon file with the given number of entries that all lead to one PNG
+// picture; the directory gives each the size 0 x 0, which stands for 256.
+QByteArray IconOfOnePicture(const QByteArray& png, int entries) {
+    QByteArray ico("\0\0\1\0", 4);
+    ico.append(char(entries & 0xFF)).append(char(entries >> 8));
+    const quint32 at = quint32(6 + 16 * entries);
+    const auto le32 = [](QByteArray& b, int pos, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            b[pos + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    for (int i = 0; i < entries; ++i) {
+        QByteArray entry(16, '\0');
+        entry[4] = 1;  // planes
+        entry[6] = 32; // bits per pixel
+        le32(entry, 8, quint32(png.size()));
+        le32(entry, 12, at);
+        ico.append(entry);
+    }
+    return ico + png;
+}
+
+} // namespace
+
+// A small icon file whose 256 entries all lead to one large, highly
+// compressed PNG: the picture's own header gives its size, and it is decoded
+// once, not once per entry. The file's bytes are read about once (counted by
+// the kernel, so the test does not hang on the speed of the machine).
+TEST(AxImageLoad, AnIconWhoseEntriesShareOnePictureDecodesItOnce) {
+    TempFolder dir;
+    CAxImage engine;
+    // The icon reader is loaded before anything is counted.
+    ASSERT_NE(Load(engine, dir.Write(QStringLiteral("small.ico"),
+                                     samples::Ico({samples::Quadrants(16, 16)}))),
+              0);
+
+    QImage picture(2000, 2000, QImage::Format_RGB888);
+    picture.fill(QColor(20, 40, 160));
+    const QByteArray bomb = IconOfOnePicture(samples::Encode(picture, "png"), 256);
+    picture = QImage();
+    ASSERT_LT(bomb.size(), 64 * 1024) << "the file is small";
+    const QString path = dir.Write(QStringLiteral("bomb.ico"), bomb);
+
+    const qint64 before = BytesReadByThisThread();
+    ASSERT_GE(before, 0);
+    ASSERT_NE(Load(engine, path), 0) << engine.GetErrorText().toStdString();
+    const qint64 read = BytesReadByThisThread() - before;
+    EXPECT_EQ(engine.GetImageWidth(), 2000);
+    EXPECT_EQ(engine.GetImageHeight(), 2000);
+    EXPECT_LT(read, 4 * bomb.size())
+        << "read " << read << " bytes of a " << bomb.size() << "-byte file";
+}
+
 // The content decides how a file is read: names and format codes do not.
 TEST(AxImageLoad, ReadsByContentNotByNameOrCode) {
     TempFolder dir;
@@ -671,4 +737,20 @@ TEST(AxImageLoad, ARunOfImagesSavesAsFreshEngines) {
             EXPECT_TRUE(ReadAll(dir.File(QStringLiteral("kept.jpeg"))) == current);
         }
     }
+}
+
+// A TIFF of several pages gives its first page and the row says "Complete"
+// (see "two-page tiff gives the first" above); the README's list of what the
+// program does not do says so.
+TEST(AxImageLoad, TheReadmeSaysATiffGivesItsFirstPageOnly) {
+    const QString readme =
+        QString::fromUtf8(ReadAll(QStringLiteral(ZEPHYRA_SOURCE_DIR "/README.md")));
+    const qsizetype at = readme.indexOf(QLatin1String("\n## What Zephyra does not do\n"));
+    ASSERT_GE(at, 0);
+    const QString list = readme.mid(at + 1).section(QLatin1String("\n## "), 0, 0);
+    bool said = false;
+    for (const QString& item : list.split(QLatin1String("\n- ")))
+        said =
+            said || (item.contains(QLatin1String("TIFF")) && item.contains(QLatin1String("first")));
+    EXPECT_TRUE(said) << list.toStdString();
 }

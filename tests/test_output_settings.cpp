@@ -68,6 +68,9 @@ protected:
     // A fresh wizard on the output settings page; the one before is closed.
     void Open() {
         m_pSheet.reset();
+        // A Next of the case before began a conversion run on the third page;
+        // its end messages are not this case's.
+        TakeMessages();
         m_pSheet = std::make_unique<CConverterSheet>();
         CDlgAddFiles& first = m_pSheet->GetAddFilesPage();
         ui.QueueOpenFiles({dir.Write(QStringLiteral("a.png"), "png")});
@@ -104,19 +107,7 @@ protected:
 
     // Opens the drop-down list with a click and clicks the row.
     void Choose(const char* name, int nRow) {
-        QComboBox& list = List(name);
-        QAbstractItemView* pView = list.view();
-        // Released slowly, the opening click picks the row under the mouse
-        // and closes the list again; then it takes another click.
-        for (int nTry = 0; nTry < 10 && !pView->isVisible(); ++nTry)
-            UserInput::Click(&list);
-        ASSERT_TRUE(pView->isVisible()) << name;
-        if (nRow == list.currentIndex())
-            UserInput::Key(Qt::Key_Return);
-        else
-            UserInput::ClickCell(pView, nRow);
-        ASSERT_TRUE(UserInput::WaitUntil([&] { return !pView->isVisible(); })) << name;
-        ASSERT_EQ(list.currentIndex(), nRow) << name;
+        ASSERT_TRUE(UserInput::ChooseFromList(&List(name), nRow)) << name;
     }
     // Moves the focused list to the row with the arrow keys.
     void StepTo(const char* name, int nRow) {

@@ -1,5 +1,6 @@
 #include "convert/ConversionRun.h"
 #include "convert/ResultList.h"
+#include "pdf/FileTexts.h"
 #include "pdf/PdfText.h"
 #include "pdf/PdfWriter.h"
 #include "support/PdfParse.h"
@@ -14,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <ctime>
 #include <functional>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <utility>
 
@@ -419,15 +422,34 @@ TEST_F(WriterFixture, UnreadableImageGivesTheEnginesTextAndNoFile) {
     EXPECT_TRUE(m_ui.Messages().empty());
 }
 
-TEST_F(WriterFixture, UnsavableTemporaryJpegGivesTheEnginesTextAndNoFile) {
-    // The temporary name is one byte longer than a file name may be.
+TEST_F(WriterFixture, UnsavableTemporaryJpegGivesItsReasonAndNoFile) {
+    // The temporary name is one byte longer than a file name may be: no file
+    // can be made for the engine to save into.
     const QString base(251, u'x');
-    const QString image = MakeImage(base + QStringLiteral(".png"), 8, 8, Kind::Colour);
-    ASSERT_EQ(ConvertOne(image), 0);
+    const QString longName = MakeImage(base + QStringLiteral(".png"), 8, 8, Kind::Colour);
+    ASSERT_EQ(ConvertOne(longName), 0);
     EXPECT_EQ(m_list.GetItemText(0, 2), QStringLiteral("Unable to Convert"));
-    EXPECT_FALSE(m_list.GetItemText(0, 3).isEmpty());
-    EXPECT_NE(m_list.GetItemText(0, 3), QStringLiteral("Low Disk Space"));
+    EXPECT_EQ(m_list.GetItemText(0, 3), FileTexts::kTemporaryNotCreated);
     EXPECT_TRUE(OutEntries().isEmpty());
+
+    // The engine's save fails half way (no file may grow beyond 100 bytes):
+    // the engine's own text, and the temporary file is gone.
+    const QString image = MakeImage(QStringLiteral("noise.png"), 64, 64, Kind::Colour);
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int result = ConvertOne(image);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(m_list.GetItemText(1, 2), QStringLiteral("Unable to Convert"));
+    EXPECT_EQ(m_list.GetItemText(1, 3),
+              QStringLiteral("The JPEG file could not be written (the disk may be full)"));
+    EXPECT_TRUE(OutEntries().isEmpty());
+    EXPECT_TRUE(m_ui.Messages().empty());
 }
 
 TEST_F(WriterFixture, PdfThatCannotBeCreatedShowsAPlainBoxAndLeavesNoTemporaryFile) {

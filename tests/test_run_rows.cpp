@@ -1,15 +1,26 @@
 #include "ConvertCommand.h"
 #include "convert/ConversionRun.h"
+#include "convert/InterfaceCalls.h"
 #include "convert/ResultList.h"
 #include "convert/RunRows.h"
 #include "readers/QtPrint.h"
+#include "support/ScriptedInteraction.h"
 #include "support/TestFiles.h"
 #include "wizard/ConversionSettings.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -138,4 +149,251 @@ TEST(RunRows, AnEmptyImageListMakesNoRows) {
         EXPECT_FALSE(r.run.m_bAnyConverted.load());
         EXPECT_EQ(r.OutFiles(), single ? QStringList{"Zephyra.pdf"} : QStringList{});
     }
+}
+
+// --- The whole worker: the end of a run ------------------------------------------
+
+namespace {
+
+QString WriteImage(const TempFolder& folder, const QString& name) {
+    const QString path = folder.File(name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage img(30, 40, QImage::Format_RGB32);
+    img.fill(Qt::darkCyan);
+    EXPECT_TRUE(img.save(path, "PNG"));
+    return path;
+}
+
+// Records what the worker does to its window, with the state of the run and
+// how many messages had been shown at each step.
+class RecordingWindow final : public IRunWindow {
+public:
+    RecordingWindow(const CConversionRun& run, const ScriptedInteraction& ui)
+        : m_run(run), m_ui(ui) {}
+    QStringList steps;
+
+    void Repaint() override { steps << Step(QStringLiteral("repaint")); }
+    void ShowBackButton() override { steps << Step(QStringLiteral("back")); }
+    void SetFinishText() override { steps << Step(QStringLiteral("finish")); }
+    void ShowFolderLink(const QString& strFolder) override {
+        steps << Step(QStringLiteral("link ") + strFolder);
+    }
+
+private:
+    QString Step(const QString& what) const {
+        return what +
+               QStringLiteral(" busy=%1 shown=%2").arg(m_run.IsBusy()).arg(m_ui.Messages().size());
+    }
+    const CConversionRun& m_run;
+    const ScriptedInteraction& m_ui;
+};
+
+QStringList MessageTexts(const ScriptedInteraction& ui) {
+    QStringList texts;
+    for (const auto& m : ui.Messages()) {
+        EXPECT_EQ(m.kind, MsgKind::Information);
+        texts << m.text;
+    }
+    return texts;
+}
+
+} // namespace
+
+TEST(RunWorker, EndMessagesKeepTheirBlanks) {
+    EXPECT_EQ(kRunCompleted, QStringLiteral(" Process completed") + QString(21, u' '));
+    EXPECT_EQ(kRunWithoutResult,
+              QStringLiteral("Either Process aborted or No Images could be converted") +
+                  QString(7, u' '));
+}
+
+TEST(RunWorker, ARunThatConvertedShowsItsFolderAfterTheButtonsAndTheMessage) {
+    TempFolder images;
+    const QString one = WriteImage(images, QStringLiteral("one.png"));
+    ScriptedInteraction ui;
+    RowsRun r({}, {one});
+    r.run.SetBusy(true);
+    RecordingWindow window(r.run, ui);
+    EXPECT_EQ(RunConversionWorker(r.run, window, {}), 1u);
+
+    const QString folder = r.out + QLatin1Char('/');
+    EXPECT_EQ(window.steps,
+              (QStringList{"repaint busy=1 shown=0", "back busy=0 shown=0", "finish busy=0 shown=0",
+                           "link " + folder + " busy=0 shown=1"}));
+    EXPECT_EQ(MessageTexts(ui), QStringList{kRunCompleted});
+    EXPECT_EQ(r.OutFiles(), QStringList{"one.pdf"});
+}
+
+TEST(RunWorker, ARunWithoutResultRemovesWhatItLeft) {
+    TempFolder images;
+    const QString one = WriteImage(images, QStringLiteral("one.png"));
+    const QString broken = images.Write(QStringLiteral("broken.png"), "no image");
+    const struct {
+        const char* name;
+        QStringList options;
+        QStringList files;
+        bool bStop;
+        QString keep; // a file of someone else's in the run folder
+    } cases[] = {
+        // The combined writer leaves a file without pages; it goes, and the folder.
+        {"stopped, one file", {"--single"}, {one}, true, {}},
+        {"stopped, file per image", {}, {one}, true, {}},
+        {"every image failing", {}, {broken, broken}, false, {}},
+        {"no images at all, one file", {"--single"}, {}, false, {}},
+        // A folder that still holds something stays, with what it holds.
+        {"a folder that is not empty", {"--single"}, {broken}, false, "keep.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedInteraction ui;
+        RowsRun r(c.options, c.files.isEmpty() ? QStringList{"unused.png"} : c.files);
+        if (c.files.isEmpty()) {
+            r.headless.fileNames.clear();
+            r.headless.folders.clear();
+        }
+        if (!c.keep.isEmpty()) {
+            QFile keep(r.out + QLatin1Char('/') + c.keep);
+            ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+        }
+        r.run.m_bStopRequested.store(c.bStop);
+        r.run.SetBusy(!c.bStop);
+        RecordingWindow window(r.run, ui);
+        RunConversionWorker(r.run, window, {});
+
+        EXPECT_EQ(window.steps, (QStringList{"repaint busy=%1 shown=0", "back busy=0 shown=0",
+                                             "finish busy=0 shown=0"})
+                                    .replaceInStrings("%1", c.bStop ? "0" : "1"));
+        EXPECT_EQ(MessageTexts(ui), QStringList{kRunWithoutResult});
+        EXPECT_FALSE(r.run.m_strSaveFolder.endsWith(QLatin1Char('/')));
+        if (c.keep.isEmpty()) {
+            EXPECT_FALSE(QFileInfo::exists(r.out));
+        } else {
+            EXPECT_EQ(r.OutFiles(), QStringList{c.keep});
+        }
+    }
+}
+
+// --- Errors that escape a writer -------------------------------------------------
+
+namespace {
+
+// A result list that raises an error once, right after it carried out one
+// given change: to the worker it looks as if the writer that made the
+// change had let the error out.
+class ThrowingList final : public IResultList {
+public:
+    ThrowingList(CMemoryResultList& inner, int nRow, int nCol, QString strText,
+                 std::function<void()> raise)
+        : m_inner(inner), m_nRow(nRow), m_nCol(nCol), m_strText(std::move(strText)),
+          m_raise(std::move(raise)) {}
+
+    int InsertItem(int nRow, const QString& strText, int nIcon) override {
+        return m_inner.InsertItem(nRow, strText, nIcon);
+    }
+    bool SetItemText(int nRow, int nCol, const QString& strText) override {
+        const bool bOk = m_inner.SetItemText(nRow, nCol, strText);
+        if (!m_bRaised && nRow == m_nRow && nCol == m_nCol && strText == m_strText) {
+            m_bRaised = true;
+            m_raise();
+        }
+        return bOk;
+    }
+    bool SetItemIcon(int nRow, int nCol, int nIcon) override {
+        return m_inner.SetItemIcon(nRow, nCol, nIcon);
+    }
+    QString GetItemText(int nRow, int nCol) const override {
+        return m_inner.GetItemText(nRow, nCol);
+    }
+    int GetItemCount() const override { return m_inner.GetItemCount(); }
+    void DeleteAllItems() override { m_inner.DeleteAllItems(); }
+
+private:
+    CMemoryResultList& m_inner;
+    int m_nRow, m_nCol;
+    QString m_strText;
+    std::function<void()> m_raise;
+    bool m_bRaised = false;
+};
+
+} // namespace
+
+TEST(RunWorker, AnErrorEscapingTheWriterFailsItsImageAndTheRunGoesOn) {
+    TempFolder images;
+    const QString a = WriteImage(images, QStringLiteral("a.png"));
+    const QString a2 = WriteImage(images, QStringLiteral("sub/a.png"));
+    const QString c = WriteImage(images, QStringLiteral("c.png"));
+    const struct {
+        const char* name;
+        std::function<void()> raise;
+        QString text;
+    } errors[] = {
+        {"an exception", [] { throw std::runtime_error("disk on fire"); }, "disk on fire"},
+        {"memory exhausted", [] { throw std::bad_alloc(); },
+         "There is not enough memory to convert the image"},
+    };
+    for (const auto& e : errors) {
+        SCOPED_TRACE(e.name);
+        ScriptedInteraction ui;
+        RowsRun r({}, {a, a2, c});
+        // The second a.pdf is renamed inside the writer, outside what it guards.
+        ThrowingList throwing(r.list, 1, kColPdf, QStringLiteral("a(1).pdf"), e.raise);
+        r.run.m_pListResult = &throwing;
+        RecordingWindow window(r.run, ui);
+        RunConversionWorker(r.run, window, {});
+
+        EXPECT_EQ(r.Column(2), (QStringList{"Complete", "Unable to Convert", "Complete"}));
+        EXPECT_EQ(r.Column(3), (QStringList{"", e.text, ""}));
+        EXPECT_EQ(MessageTexts(ui), QStringList{kRunCompleted});
+        EXPECT_TRUE(r.OutFiles().contains(QStringLiteral("c.pdf")));
+    }
+}
+
+TEST(RunWorker, AnErrorEscapingTheCombinedWriterFailsEveryRowItClaimed) {
+    TempFolder images;
+    const QString a = WriteImage(images, QStringLiteral("a.png"));
+    const QString b = WriteImage(images, QStringLiteral("b.png"));
+    const QString c = WriteImage(images, QStringLiteral("c.png"));
+    ScriptedInteraction ui;
+    RowsRun r({"--single"}, {a, b, c});
+    ThrowingList throwing(r.list, 1, kColResult, QStringLiteral("Currently converting"),
+                          [] { throw std::runtime_error("disk on fire"); });
+    r.run.m_pListResult = &throwing;
+    RecordingWindow window(r.run, ui);
+    RunConversionWorker(r.run, window, {});
+
+    // The file was left unfinished: no row may claim a page of it.
+    EXPECT_EQ(r.Column(2), (QStringList{"Unable to Convert", "Unable to Convert", "Pending"}));
+    EXPECT_EQ(r.Column(3), (QStringList{"disk on fire", "disk on fire", ""}));
+    EXPECT_FALSE(r.run.m_bAnyConverted.load());
+    EXPECT_EQ(MessageTexts(ui), QStringList{kRunWithoutResult});
+    EXPECT_FALSE(QFileInfo::exists(r.out));
+}
+
+// --- Calls carried to the interface thread ---------------------------------------
+
+TEST(InterfaceCalls, RunOnTheInterfaceThreadAndBringBackResultsAndErrors) {
+    CInterfaceCalls calls;
+    QThread* pRanOn = nullptr;
+    QString result;
+    QString error;
+    std::atomic<bool> bDone{false};
+    std::thread worker([&] {
+        result = calls.Get([&] {
+            pRanOn = QThread::currentThread();
+            return QStringLiteral("from the interface thread");
+        });
+        try {
+            calls.Call([] { throw std::runtime_error("raised there"); });
+        } catch (const std::runtime_error& e) {
+            error = QString::fromLatin1(e.what());
+        }
+        bDone.store(true);
+    });
+    // The interface thread serves the calls while the worker waits for them.
+    const QDeadlineTimer guard(60000);
+    while (!bDone.load() && !guard.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    worker.join();
+    EXPECT_EQ(pRanOn, QThread::currentThread());
+    EXPECT_EQ(result, QStringLiteral("from the interface thread"));
+    EXPECT_EQ(error, QStringLiteral("raised there"));
 }

@@ -169,7 +169,7 @@ CDlgAddFiles::CDlgAddFiles(QWidget* pParent) : CWizardPage(pParent) {
         {&m_btnAddImages, IDC_ADD_IMAGES}, {&m_btnRemove, IDC_REMOVE},
         {&m_btnRemoveAll, IDC_REMOVE_ALL}, {&m_btnBrowse, IDC_BROWSE},
         {&m_btnUp, IDC_MOVE_UP},           {&m_btnDown, IDC_MOVE_DOWN},
-        {&m_btnAddFolder, IDC_ADD_FOLDER}};
+        {&m_btnAddFolder, IDC_ADD_FOLDER}, {&m_btnSetView, IDC_SET_VIEW}};
     for (const auto& [pButton, nId] : commands)
         connect(pButton, &QPushButton::clicked, this, [this, nId = nId] { OnCommand(nId); });
     connect(pBanner, &CBannerPicture::clicked, this, [this] { OnCommand(IDC_BANNER); });
@@ -251,6 +251,9 @@ bool CDlgAddFiles::OnCommand(int nId) {
         return true;
     case IDC_BROWSE:
         OnBrowse();
+        return true;
+    case IDC_SET_VIEW:
+        OnSetView();
         return true;
     case IDC_BANNER:
         OnBannerClicked();

@@ -41,6 +41,8 @@ public:
     void OnMoveUp();
     void OnMoveDown();
     void OnBrowse();
+    // Runs the Set View dialog and, on OK, switches to the look chosen.
+    void OnSetView();
     // A file dropped on the list; 1 when a row was added, else 0.
     int OnAddDroppedFile(const QString& strPath);
 

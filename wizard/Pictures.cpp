@@ -18,3 +18,11 @@ QString PicturePath(const QString& strName) {
 QIcon PictureIcon(const QString& strName) {
     return QIcon(PicturePath(strName));
 }
+
+QIcon AppIcon() {
+    const QIcon scalable = PictureIcon(QStringLiteral("zephyra"));
+    QIcon icon;
+    for (const int nSize : {16, 24, 32, 48})
+        icon.addPixmap(scalable.pixmap(QSize(nSize, nSize), 1.0));
+    return icon;
+}

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QThread>
 #include <QUrl>
+#include <QWizard>
 
 namespace {
 
@@ -25,8 +26,19 @@ template <typename Fn> auto OnGuiThread(Fn fn) -> decltype(fn()) {
     return result;
 }
 
+// The window a box or chooser belongs to: the active window of the
+// program, else (the user is working in another program) the program's
+// open modal dialog or its main window, so that the box still opens over the
+// wizard and blocks it.
 QWidget* Owner() {
-    return QApplication::activeWindow();
+    if (QWidget* pActive = QApplication::activeWindow())
+        return pActive;
+    if (QWidget* pModal = QApplication::activeModalWidget())
+        return pModal;
+    for (QWidget* pTop : QApplication::topLevelWidgets())
+        if (pTop->isVisible() && qobject_cast<QWizard*>(pTop))
+            return pTop;
+    return nullptr;
 }
 
 // A pattern that matches names in any letter case: "*.Bmp" -> "*.[bB][mM][pP]".
@@ -99,8 +111,11 @@ QStringList QtInteraction::GetOpenFileNames(const QString& strCaption, const QSt
 
 QString QtInteraction::BrowseForFolder(const QString& strCaption, const QString& strStartDir) {
     return OnGuiThread([&] {
+        // Qt's own dialog, like the open-file dialog, so that it wears the
+        // program's look.
         return QFileDialog::getExistingDirectory(Owner(), strCaption, strStartDir,
-                                                 QFileDialog::ShowDirsOnly);
+                                                 QFileDialog::ShowDirsOnly |
+                                                     QFileDialog::DontUseNativeDialog);
     });
 }
 

@@ -26,8 +26,8 @@ public:
     virtual bool OnSetActive() { return true; }
     // Next on this page: 0 moves on, -1 keeps the wizard on the page.
     virtual int OnWizardNext() { return 0; }
-    // Cancel, the close box or Esc while this page is current: true lets the
-    // wizard close.
+    // Cancel (the button or Alt+C) or the close box while this page is
+    // current: true lets the wizard close.
     virtual bool OnQueryCancel() { return true; }
 
     bool validatePage() override { return OnWizardNext() == 0; }

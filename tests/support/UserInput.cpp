@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
 #include <QDeadlineTimer>
 #include <QMenu>
@@ -93,6 +94,30 @@ void ClickCell(QAbstractItemView* pView, int nRow, int nCol, Qt::KeyboardModifie
     pView->scrollTo(index);
     QCoreApplication::processEvents();
     Click(pView->viewport(), pView->visualRect(index).center(), modifiers, button);
+}
+
+bool ChooseFromList(QComboBox* pList, int nRow) {
+    QAbstractItemView* pView = pList->view();
+    QWindow* pWindow = WindowOf(pList);
+    const QPoint at = InWindow(pList, QPoint(), pWindow);
+    QTest::mouseMove(pWindow, at);
+    QTest::mousePress(pWindow, Qt::LeftButton, {}, at);
+    if (!WaitUntil([pView] { return pView->isVisible(); }))
+        return false;
+    // The button comes up on the row, in the list's own window.
+    const QModelIndex index = pView->model()->index(nRow, pList->modelColumn());
+    pView->scrollTo(index);
+    QCoreApplication::processEvents();
+    QWindow* pPopup = WindowOf(pView);
+    const QPoint rowAt =
+        pPopup->mapFromGlobal(pView->viewport()->mapToGlobal(pView->visualRect(index).center()));
+    QTest::mouseMove(pPopup, rowAt);
+    QTest::mouseRelease(pPopup, Qt::LeftButton, {}, rowAt);
+    QCoreApplication::processEvents();
+    // Still open: the release counted as the end of a plain click.
+    if (pView->isVisible())
+        ClickCell(pView, nRow, pList->modelColumn());
+    return WaitUntil([pView] { return !pView->isVisible(); }) && pList->currentIndex() == nRow;
 }
 
 void Key(Qt::Key key, Qt::KeyboardModifiers modifiers) {

@@ -12,6 +12,7 @@
 #include <functional>
 
 class QAbstractItemView;
+class QComboBox;
 class QMenu;
 class QMimeData;
 class QWidget;
@@ -36,6 +37,14 @@ void DoubleClick(QWidget* pWidget, QPoint pos = QPoint());
 // would scroll to it.
 void ClickCell(QAbstractItemView* pView, int nRow, int nCol = 0,
                Qt::KeyboardModifiers modifiers = {}, Qt::MouseButton button = Qt::LeftButton);
+
+// Picks row nRow of a drop-down list with the mouse: the button goes down on
+// the list, which opens it, and comes up on the row. A list keeps itself
+// open when the button comes up soon after the press (a plain click), and
+// takes the row under the mouse when it comes up later; either way the row
+// is then chosen, whatever the machine's speed. False when the list did not
+// open or close, or ended on another row.
+[[nodiscard]] bool ChooseFromList(QComboBox* pList, int nRow);
 
 // A key press and release in the active window: it reaches whatever widget
 // has the keyboard focus (or the open popup menu).

@@ -1,0 +1,459 @@
+#include "support/ScriptedInteraction.h"
+#include "support/UserInput.h"
+#include "wizard/ConverterSheet.h"
+#include "wizard/DialogUnits.h"
+#include "wizard/DlgSetView.h"
+#include "wizard/Looks.h"
+#include "wizard/QtInteraction.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const QStringList kNames{QStringLiteral("Pacific Blue"),     QStringLiteral("Beach Sand Blue"),
+                         QStringLiteral("Beach Sand Black"), QStringLiteral("Night Haunt Black"),
+                         QStringLiteral("Ivory Silver"),     QStringLiteral("Aqua Cruise"),
+                         QStringLiteral("Tropical Flora")};
+
+// The style that paints the widget. Under a style sheet that is the style
+// the style sheet draws on: the application's style sheet holds it, and a
+// widget's own style sheet (a tooltip has one) draws on the application's.
+QString PaintingStyle(const QWidget* pWidget) {
+    const QStyle* pStyle = pWidget->style();
+    while (pStyle->name().isEmpty()) {
+        if (const auto* pBase = pStyle->findChild<QStyle*>())
+            pStyle = pBase;
+        else if (pStyle != QApplication::style())
+            pStyle = QApplication::style();
+        else
+            break;
+    }
+    return pStyle->name();
+}
+
+// The widget paints in the look: its style and the colours of its palette.
+void ExpectLook(const QWidget* pWidget, int nLook) {
+    SCOPED_TRACE(pWidget->metaObject()->className());
+    const LookSpec& look = Looks()[static_cast<size_t>(nLook)];
+    EXPECT_EQ(PaintingStyle(pWidget), QString::fromLatin1(look.pszStyle).toLower());
+    const QPalette& pal = pWidget->palette();
+    const struct {
+        QPalette::ColorRole role;
+        QRgb rgb;
+    } colours[] = {
+        {QPalette::Window, look.window},
+        {QPalette::WindowText, look.windowText},
+        {QPalette::Base, look.base},
+        {QPalette::Text, look.text},
+        {QPalette::Button, look.button},
+        {QPalette::ButtonText, look.buttonText},
+        {QPalette::Highlight, look.highlight},
+        {QPalette::HighlightedText, look.highlightedText},
+        {QPalette::ToolTipBase, look.toolTipBase},
+        {QPalette::ToolTipText, look.toolTipText},
+    };
+    for (const auto& c : colours)
+        EXPECT_EQ(pal.color(QPalette::Active, c.role), QColor(c.rgb)) << "role " << c.role;
+}
+
+// Runs fn on the next modal window of type T once it is shown and active;
+// call it before the action that opens the window. The window is looked for
+// from whatever event loop runs then, the window's own included, so a dialog
+// run with exec() is worked while it runs (fn must close it). *pRan tells
+// whether fn ran.
+template <typename T> void WhenModalOpens(std::function<void(T&)> fn, bool* pRan) {
+    *pRan = false;
+    auto* pPoll = new QTimer(qApp);
+    pPoll->setInterval(5);
+    QObject::connect(pPoll, &QTimer::timeout, pPoll,
+                     [pPoll, fn = std::move(fn), pRan, guard = QDeadlineTimer(60000)] {
+                         T* pWindow = qobject_cast<T*>(QApplication::activeModalWidget());
+                         const bool bActive = pWindow && pWindow->isVisible() &&
+                                              QApplication::activeWindow() == pWindow;
+                         if (!bActive && !guard.hasExpired()) {
+                             if (pWindow && pWindow->isVisible())
+                                 pWindow->activateWindow();
+                             return;
+                         }
+                         pPoll->stop();
+                         pPoll->deleteLater();
+                         if (!bActive) {
+                             ADD_FAILURE() << "no active " << T::staticMetaObject.className();
+                             if (QWidget* pOther = QApplication::activeModalWidget())
+                                 pOther->close();
+                             return;
+                         }
+                         fn(*pWindow);
+                         *pRan = true;
+                     });
+    pPoll->start();
+}
+
+// Hovers the mouse over the widget until its tooltip shows; the tooltip, or
+// null.
+QLabel* HoverForTooltip(QWidget* pWidget) {
+    QWindow* pWindow = pWidget->window()->windowHandle();
+    const QPoint centre = pWidget->mapTo(pWidget->window(), pWidget->rect().center());
+    QTest::mouseMove(pWindow, QPoint(2, 2));
+    QTest::mouseMove(pWindow, centre);
+    QLabel* pTip = nullptr;
+    UserInput::WaitUntil([&pTip] {
+        for (QWidget* pTop : QApplication::topLevelWidgets())
+            if (pTop->inherits("QTipLabel") && pTop->isVisible())
+                pTip = qobject_cast<QLabel*>(pTop);
+        return pTip != nullptr;
+    });
+    QTest::mouseMove(pWindow, QPoint(2, 2));
+    return pTip;
+}
+
+// WCAG relative luminance of an sRGB colour and the contrast ratio of two.
+double Luminance(const QColor& colour) {
+    const auto linear = [](int n) {
+        const double c = n / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour.red()) + 0.7152 * linear(colour.green()) +
+           0.0722 * linear(colour.blue());
+}
+double Contrast(const QColor& a, const QColor& b) {
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Every text of the look against every background it is drawn on; the
+// pairs below 4.5 to 1, as "what (ratio)".
+std::vector<std::string> UnreadableTexts(const LookSpec& look) {
+    const QPalette pal = LookPalette(look);
+    struct Pair {
+        std::string what;
+        QColor text, background;
+    };
+    std::vector<Pair> pairs;
+    const auto role = [&pal](QPalette::ColorGroup group, QPalette::ColorRole r) {
+        return pal.color(group, r);
+    };
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        const std::string g = group == QPalette::Active ? "active " : "inactive ";
+        pairs.push_back(
+            {g + "window", role(group, QPalette::WindowText), role(group, QPalette::Window)});
+        pairs.push_back({g + "base", role(group, QPalette::Text), role(group, QPalette::Base)});
+        pairs.push_back({g + "alternate base", role(group, QPalette::Text),
+                         role(group, QPalette::AlternateBase)});
+        pairs.push_back(
+            {g + "button", role(group, QPalette::ButtonText), role(group, QPalette::Button)});
+        pairs.push_back({g + "highlighted", role(group, QPalette::HighlightedText),
+                         role(group, QPalette::Highlight)});
+        pairs.push_back({g + "tooltip", role(group, QPalette::ToolTipText),
+                         role(group, QPalette::ToolTipBase)});
+        pairs.push_back({g + "link", role(group, QPalette::Link), role(group, QPalette::Window)});
+        pairs.push_back(
+            {g + "link on base", role(group, QPalette::Link), role(group, QPalette::Base)});
+    }
+    const QPalette::ColorGroup off = QPalette::Disabled;
+    pairs.push_back(
+        {"disabled window", role(off, QPalette::WindowText), role(off, QPalette::Window)});
+    pairs.push_back({"disabled field", role(off, QPalette::Text), role(off, QPalette::Base)});
+    pairs.push_back(
+        {"disabled button", role(off, QPalette::ButtonText), role(off, QPalette::Button)});
+    pairs.push_back({"disabled highlighted", role(off, QPalette::HighlightedText),
+                     role(off, QPalette::Highlight)});
+    pairs.push_back({"group title", QColor(look.groupTitle), QColor(look.window)});
+    if (look.bGradients) {
+        const struct {
+            const char* what;
+            const LookFill& fill;
+        } fills[] = {{"button fill", look.buttonFill},
+                     {"hovered button", look.hoverFill},
+                     {"pressed button", look.pressedFill},
+                     {"list heading", look.headingFill}};
+        for (const auto& f : fills)
+            for (const auto& [dAt, colour] : LookGradientStops(f.fill, look.bGlass))
+                pairs.push_back({std::string(f.what) + " at " + std::to_string(dAt),
+                                 QColor(f.fill.text), colour});
+    }
+    std::vector<std::string> unreadable;
+    for (const Pair& p : pairs) {
+        const double dRatio = Contrast(p.text, p.background);
+        if (dRatio < 4.5)
+            unreadable.push_back(p.what + " (" + std::to_string(dRatio) + ")");
+    }
+    return unreadable;
+}
+
+} // namespace
+
+// --- The looks themselves ----------------------------------------------------
+
+TEST(LookTable, EveryTextOfEveryLookIsReadable) {
+    for (const LookSpec& look : Looks()) {
+        SCOPED_TRACE(look.pszName);
+        EXPECT_EQ(UnreadableTexts(look), std::vector<std::string>{});
+    }
+    // The check sees a look made unreadable.
+    LookSpec spoiled = Looks()[0];
+    spoiled.disabledText = spoiled.window;
+    spoiled.hoverFill.bottom = spoiled.hoverFill.text;
+    const std::vector<std::string> found = UnreadableTexts(spoiled);
+    const auto has = [&found](const std::string& start) {
+        return std::any_of(found.begin(), found.end(),
+                           [&start](const std::string& s) { return s.rfind(start, 0) == 0; });
+    };
+    EXPECT_TRUE(has("disabled window")) << ::testing::PrintToString(found);
+    EXPECT_TRUE(has("hovered button at 1")) << ::testing::PrintToString(found);
+}
+
+TEST(LookTable, SevenDistinctLooksNamedInIndexOrder) {
+    ASSERT_EQ(Looks().size(), 7u);
+    QStringList names;
+    for (const LookSpec& look : Looks())
+        names << QString::fromLatin1(look.pszName);
+    EXPECT_EQ(names, kNames);
+    EXPECT_EQ(Looks()[kStartLook].pszName, std::string("Aqua Cruise"));
+    for (size_t i = 0; i < Looks().size(); ++i) {
+        for (size_t j = i + 1; j < Looks().size(); ++j) {
+            const LookSpec& a = Looks()[i];
+            const LookSpec& b = Looks()[j];
+            SCOPED_TRACE(std::string(a.pszName) + " / " + b.pszName);
+            EXPECT_NE(a.window, b.window);
+            EXPECT_NE(LookStyleSheet(a), LookStyleSheet(b));
+        }
+    }
+}
+
+// --- The Set View dialog and the looks of all windows ------------------------
+
+// The program's window, started in its start look, with scripted messages.
+class LooksOfAllWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sheet.ApplyLook(kStartLook);
+        ASSERT_TRUE(UserInput::ShowActive(&sheet));
+    }
+
+    QPushButton* SetViewButton() {
+        return sheet.GetAddFilesPage().findChild<QPushButton*>(QStringLiteral("m_btnSetView"));
+    }
+    // Clicks Set View on the page and lets fn work the dialog.
+    void RunSetView(std::function<void(CDlgSetView&)> fn) {
+        bool bRan = false;
+        WhenModalOpens<CDlgSetView>(std::move(fn), &bRan);
+        UserInput::Click(SetViewButton());
+        EXPECT_TRUE(bRan);
+        // Back to the program's window, as a user is after the dialog.
+        EXPECT_TRUE(UserInput::ShowActive(&sheet));
+    }
+
+    ScriptedInteraction ui;
+    CConverterSheet sheet;
+};
+
+TEST_F(LooksOfAllWindows, SetViewListsTheLooksInOrderAndOpensOnTheFirstWhateverIsInUse) {
+    for (const int nInUse : {3, 0, 6}) {
+        SCOPED_TRACE(nInUse);
+        sheet.ApplyLook(nInUse);
+        RunSetView([](CDlgSetView& dlg) {
+            QComboBox& combo = dlg.GetLookCombo();
+            QStringList items;
+            for (int i = 0; i < combo.count(); ++i)
+                items << combo.itemText(i);
+            EXPECT_EQ(items, kNames);
+            EXPECT_EQ(combo.currentIndex(), 0);
+            EXPECT_FALSE(combo.isEditable());
+            EXPECT_EQ(UserInput::FocusWidget(), &combo);
+            UserInput::Key(Qt::Key_Escape);
+        });
+        ExpectLook(&sheet, nInUse);
+    }
+}
+
+TEST_F(LooksOfAllWindows, SetViewDialogIsLaidOutAsItsTemplate) {
+    RunSetView([](CDlgSetView& dlg) {
+        const CDialogUnits units(dlg.font());
+        EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Set View"));
+        EXPECT_EQ(dlg.size(), QSize(units.ToPixelsX(269), units.ToPixelsY(87)));
+        EXPECT_EQ(dlg.minimumSize(), dlg.maximumSize());
+        const QRect combo = dlg.GetLookCombo().geometry();
+        EXPECT_EQ(combo.topLeft(), units.ToPixels(31, 23, 208, 30).topLeft());
+        EXPECT_EQ(combo.width(), units.ToPixelsX(208));
+        auto* pOK = dlg.findChild<QPushButton*>(QStringLiteral("m_btnOK"));
+        auto* pCancel = dlg.findChild<QPushButton*>(QStringLiteral("m_btnCancel"));
+        ASSERT_TRUE(pOK && pCancel);
+        EXPECT_EQ(pOK->text(), QStringLiteral("OK"));
+        EXPECT_TRUE(pOK->isDefault());
+        EXPECT_EQ(pOK->geometry(), units.ToPixels(78, 60, 50, 14));
+        EXPECT_EQ(pCancel->text(), QStringLiteral("Cancel"));
+        EXPECT_EQ(pCancel->geometry(), units.ToPixels(141, 60, 50, 14));
+        UserInput::Click(pCancel);
+    });
+}
+
+TEST_F(LooksOfAllWindows, ChoosingALookInSetViewSwitchesToIt) {
+    const struct {
+        const char* how;
+        int nLook;
+        std::function<void(CDlgSetView&, int)> choose;
+    } cases[] = {
+        {"mouse", 3,
+         [](CDlgSetView& dlg, int nLook) {
+             ASSERT_TRUE(UserInput::ChooseFromList(&dlg.GetLookCombo(), nLook));
+             UserInput::Click(dlg.findChild<QPushButton*>(QStringLiteral("m_btnOK")));
+         }},
+        {"keys", 6,
+         [](CDlgSetView&, int nLook) {
+             for (int i = 0; i < nLook; ++i)
+                 UserInput::Key(Qt::Key_Down);
+             UserInput::Key(Qt::Key_Return);
+         }},
+        // OK straight away takes the first look.
+        {"OK", 0, [](CDlgSetView&, int) { UserInput::Key(Qt::Key_Return); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        int nSelected = -1;
+        RunSetView([&c, &nSelected](CDlgSetView& dlg) {
+            c.choose(dlg, c.nLook);
+            nSelected = dlg.GetSelectedLook();
+        });
+        EXPECT_EQ(nSelected, c.nLook);
+        ExpectLook(&sheet, c.nLook);
+        ExpectLook(&sheet.GetAddFilesPage(), c.nLook);
+    }
+    EXPECT_TRUE(ui.Messages().empty());
+}
+
+TEST_F(LooksOfAllWindows, CancelEscapeAndTheCloseBoxKeepTheLook) {
+    sheet.ApplyLook(2);
+    const QStyle* pStyle = QApplication::style();
+    const struct {
+        const char* how;
+        std::function<void(CDlgSetView&)> end;
+    } cases[] = {
+        {"Cancel",
+         [](CDlgSetView& dlg) {
+             UserInput::Click(dlg.findChild<QPushButton*>(QStringLiteral("m_btnCancel")));
+         }},
+        {"Esc", [](CDlgSetView&) { UserInput::Key(Qt::Key_Escape); }},
+        // What the window system does when the user clicks the close box.
+        {"close box", [](CDlgSetView& dlg) { dlg.windowHandle()->close(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        bool bClosed = false;
+        RunSetView([&c, &bClosed](CDlgSetView& dlg) {
+            UserInput::Key(Qt::Key_Down);
+            UserInput::Key(Qt::Key_Down);
+            ASSERT_EQ(dlg.GetLookCombo().currentIndex(), 2);
+            c.end(dlg);
+            bClosed = dlg.isHidden() && dlg.result() == QDialog::Rejected;
+        });
+        EXPECT_TRUE(bClosed);
+        EXPECT_EQ(QApplication::style(), pStyle);
+        ExpectLook(&sheet, 2);
+    }
+}
+
+TEST_F(LooksOfAllWindows, EachLookReachesTheSheetMessageBoxesDialogsAndTooltips) {
+    QtInteraction qtInteraction;
+    for (int nLook = 0; nLook < kLookCount; ++nLook) {
+        SCOPED_TRACE(kNames[nLook].toStdString());
+        EXPECT_TRUE(sheet.ApplyLook(nLook));
+        ExpectLook(&sheet, nLook);
+        ExpectLook(&sheet.GetAddFilesPage(), nLook);
+        ExpectLook(&sheet.GetOutputSettingsPage(), nLook);
+
+        ASSERT_TRUE(UserInput::ShowActive(&sheet));
+        QLabel* pTip = HoverForTooltip(SetViewButton());
+        ASSERT_NE(pTip, nullptr);
+        EXPECT_EQ(pTip->text(), QStringLiteral("Set the current look"));
+        ExpectLook(pTip, nLook);
+
+        bool bRan = false;
+        WhenModalOpens<QMessageBox>(
+            [nLook](QMessageBox& box) {
+                ExpectLook(&box, nLook);
+                UserInput::Click(box.button(QMessageBox::Ok));
+            },
+            &bRan);
+        qtInteraction.ShowMessage(QStringLiteral("A notice"), MsgKind::Information);
+        EXPECT_TRUE(bRan);
+
+        WhenModalOpens<QFileDialog>(
+            [nLook](QFileDialog& dialog) {
+                ExpectLook(&dialog, nLook);
+                UserInput::Key(Qt::Key_Escape);
+            },
+            &bRan);
+        qtInteraction.BrowseForFolder(QStringLiteral("A folder"), QDir::tempPath());
+        EXPECT_TRUE(bRan);
+    }
+}
+
+TEST_F(LooksOfAllWindows, AnIndexOutsideTheLooksChangesNothing) {
+    sheet.ApplyLook(4);
+    const QStyle* pStyle = QApplication::style();
+    const QString strSheet = qApp->styleSheet();
+    for (const int nLook : {-1, 7, 100, INT_MIN, INT_MAX}) {
+        SCOPED_TRACE(nLook);
+        EXPECT_TRUE(sheet.ApplyLook(nLook));
+        EXPECT_EQ(QApplication::style(), pStyle);
+        EXPECT_EQ(qApp->styleSheet(), strSheet);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        ExpectLook(&sheet, 4);
+    }
+}
+
+// Applying the look in use applies it again: the windows take the style
+// anew and are redrawn before ApplyLook returns, under the wait cursor.
+TEST_F(LooksOfAllWindows, TheLookInUseIsAppliedAgainAndRedrawnAtOnce) {
+    struct Watcher : QObject {
+        int nStyleChanges = 0;
+        int nPaints = 0;
+        bool bWaitCursor = false;
+        bool eventFilter(QObject*, QEvent* pEvent) override {
+            if (pEvent->type() == QEvent::StyleChange) {
+                ++nStyleChanges;
+                const QCursor* pCursor = QApplication::overrideCursor();
+                bWaitCursor = pCursor && pCursor->shape() == Qt::WaitCursor;
+            } else if (pEvent->type() == QEvent::Paint) {
+                ++nPaints;
+            }
+            return false;
+        }
+    };
+    sheet.ApplyLook(3);
+    QApplication::processEvents();
+    const QStyle* pBefore = QApplication::style();
+    Watcher watcher;
+    sheet.GetAddFilesPage().installEventFilter(&watcher);
+    EXPECT_TRUE(sheet.ApplyLook(3));
+    sheet.GetAddFilesPage().removeEventFilter(&watcher);
+
+    EXPECT_NE(QApplication::style(), pBefore);
+    EXPECT_GT(watcher.nStyleChanges, 0);
+    EXPECT_TRUE(watcher.bWaitCursor);
+    EXPECT_GT(watcher.nPaints, 0);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ExpectLook(&sheet, 3);
+}
