@@ -613,9 +613,7 @@ Outcome CAxImage::Impl::ReadJpeg(QByteArray& bytes, Pixels& out) {
 namespace {
 
 const QString& NotWrittenText() {
-    static const QString text =
-        QStringLiteral("The JPEG file could not be written (the disk may be full)");
-    return text;
+    return FileTexts::kJpegNotWritten;
 }
 
 } // namespace

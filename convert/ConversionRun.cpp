@@ -50,3 +50,29 @@ void CConversionRun::CopySettings(CSettingsHolder& sheet) {
     }
     m_bIndividualPdf = sheet.GetIndividualPdf();
 }
+
+int CConversionRun::ImageWidth() {
+    return m_pPreparedInHand != nullptr ? m_pPreparedInHand->nWidth : m_axImage.GetImageWidth();
+}
+
+int CConversionRun::ImageHeight() {
+    return m_pPreparedInHand != nullptr ? m_pPreparedInHand->nHeight : m_axImage.GetImageHeight();
+}
+
+ImageSteps CConversionRun::ImageStepsFor(bool bDefaultSettings) const {
+    ImageSteps steps;
+    if (bDefaultSettings) {
+        steps.nQuality = 100;
+        return steps;
+    }
+    // Best Fit with the "Best Fit" choice stands a wider-than-tall image upright.
+    steps.bTurnWide = m_nLayoutMode == 1 && m_nFitChoice == 0;
+    // The quality words, compared exactly; any other text sets no quality.
+    if (m_strQuality == QLatin1String("Low"))
+        steps.nQuality = 10;
+    else if (m_strQuality == QLatin1String("Medium"))
+        steps.nQuality = 45;
+    else if (m_strQuality == QLatin1String("Best"))
+        steps.nQuality = 100;
+    return steps;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "convert/AxImage.h"
+#include "convert/LookAhead.h"
 
 #include <QString>
 #include <QStringList>
@@ -42,6 +43,14 @@ public:
     void PlaceBestFit(BufferedFile* pFile, bool bLengthPass);
     void PlaceStretched(BufferedFile* pFile, bool bLengthPass);
     void PlaceUserSize(BufferedFile* pFile, bool bLengthPass);
+    // The size of the image in hand, as turned: the one prepared ahead for
+    // the row being written, otherwise the engine's current image.
+    int ImageWidth();
+    int ImageHeight();
+
+    // What a row does to its image between the load and the save, with the
+    // default settings or by the run's copy of the user's.
+    ImageSteps ImageStepsFor(bool bDefaultSettings) const;
 
     // One PDF per image; 1 when the file was written completely, else 0 with
     // the reason in the row.
@@ -87,6 +96,12 @@ public:
     // the worker writes the row in hand (the program always does); false
     // converts each image only at its row's turn.
     bool m_bPrepareAhead = true;
+    // While the rows are converted: the look-ahead that prepares their
+    // images, and the image it prepared for the row being written.
+    CLookAhead* m_pLookAhead = nullptr;
+    const PreparedImage* m_pPreparedInHand = nullptr;
+    // The look-ahead's helpers and bounds; the machine's own when unset.
+    std::optional<CLookAhead::Limits> m_lookAheadLimits;
 
     // When set, the PDF writers date their documents with this instant
     // instead of the new file's creation time (for reproducible files).

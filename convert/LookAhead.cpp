@@ -1,6 +1,7 @@
 #include "convert/LookAhead.h"
 
 #include "convert/AxImage.h"
+#include "pdf/RunFiles.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -8,9 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
-#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -62,20 +61,16 @@ PreparedImage PrepareImage(CAxImage& image, const QString& strPath,
 }
 
 std::int64_t ImagePixelCount(const QString& strPath) {
-    // Opened without waiting: a pipe or a device is not read at all.
-    const int fd = ::open(QFile::encodeName(strPath).constData(),
-                          O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
+    // Opened as the engine opens it: a pipe or a device is not read at all.
+    const FileOpen in = OpenInputFile(strPath);
+    if (!in.IsOpen())
         return 0;
     const struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
-        return 0;
+    } closer{in.fd};
     QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+    if (!file.open(in.fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) || file.size() == 0)
         return 0;
     const QByteArray head = file.peek(8);
     const auto starts = [&head](const char* sig, int n) {
@@ -323,6 +318,8 @@ PreparedImage CLookAhead::Take(int nRow) {
                 m_nWaitingBytes -= std::int64_t(m_results[std::size_t(nRow)].jpeg.size());
                 result = std::move(m_results[std::size_t(nRow)]);
                 m_results[std::size_t(nRow)] = PreparedImage();
+                if (result.state != PreparedImage::State::NotPrepared)
+                    ++m_nHandedOver;
             }
             m_stages[std::size_t(nRow)] = Stage::Over;
             m_nTaken = nRow + 1;
@@ -345,5 +342,6 @@ CLookAhead::Snapshot CLookAhead::Look() const {
             s.ready.push_back(int(i));
     }
     s.nPixelsHeld = m_nPixelsHeld;
+    s.nHandedOver = m_nHandedOver;
     return s;
 }

@@ -21,6 +21,8 @@ struct ImageSteps {
     bool bTurnWide = false;
     // The quality the save uses; none leaves the engine's own.
     std::optional<int> nQuality;
+
+    bool operator==(const ImageSteps&) const = default;
 };
 
 // Turns the engine's current image as the steps ask, then sets the quality.
@@ -119,6 +121,7 @@ public:
         std::vector<int> preparing;
         std::vector<int> ready;
         std::int64_t nPixelsHeld = 0;
+        int nHandedOver = 0; // results taken that the helpers made (Ready or NotLoaded)
     };
     Snapshot Look() const;
     int Helpers() const { return m_nHelpers; }
@@ -157,6 +160,7 @@ private:
     bool m_bShortOfRoom = false; // the next row waits for room: kept buffers give way
     std::int64_t m_nPixelsHeld = 0;
     std::int64_t m_nWaitingBytes = 0;
+    int m_nHandedOver = 0;
     // One slot per row, made up front, so that handing a result over never
     // allocates; only the rows between m_nTaken and m_nNextStart hold
     // anything.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <new>
 #include <unistd.h>
 
@@ -46,7 +47,9 @@ int IconOf(const IconLookup& iconOf, const QString& strName) {
     return iconOf ? iconOf(strName) : IResultList::kNoIcon;
 }
 
-int FillRows(CConversionRun& run, IResultList& list, const IconLookup& iconOf) {
+// Fills the list; pPaths gets each row's image path.
+int FillRows(CConversionRun& run, IResultList& list, const IconLookup& iconOf,
+             QStringList* pPaths) {
     const QStringList* names = run.m_pFileNames;
     const QStringList* folders = run.m_pFolders;
     if (names == nullptr || folders == nullptr)
@@ -59,6 +62,7 @@ int FillRows(CConversionRun& run, IResultList& list, const IconLookup& iconOf) {
                                     ? strFolder + names->at(i)
                                     : strFolder + QLatin1Char('/') + names->at(i);
         const int nRow = list.InsertItem(i, strPath, IconOf(iconOf, strPath));
+        pPaths->append(strPath);
         const QString strPdf =
             run.m_bIndividualPdf ? ImageBaseName(names->at(i)) + kPdfSuffix : kSingleFile;
         list.SetItemText(nRow, kColPdf, strPdf);
@@ -121,11 +125,54 @@ QString ImageBaseName(const QString& strFileName) {
     return dot < 0 ? QString() : strFileName.left(dot);
 }
 
+namespace {
+
+// Prepares the images of a run's rows ahead, from the moment the rows are
+// listed until they are converted or the run stops; the writers take the
+// row in hand's image from it. Without it (one image at a time, or no
+// memory for it) the writers load each image themselves.
+class RowsPreparedAhead {
+public:
+    RowsPreparedAhead(CConversionRun& run, const QStringList& paths) : m_run(run) {
+        if (!run.m_bPrepareAhead || paths.isEmpty())
+            return;
+        // Each helper's engine starts from the quality the run's engine has
+        // now, which is the one in force for a row that sets none.
+        const PrepareSettings settings{run.ImageStepsFor(run.m_bUseDefault),
+                                       run.m_axImage.GetJpegQuality()};
+        const CLookAhead::Limits limits =
+            run.m_lookAheadLimits.value_or(CLookAhead::Limits::ForThisMachine(int(paths.size())));
+        try {
+            m_ahead = std::make_unique<CLookAhead>(
+                paths,
+                [settings](CAxImage& engine, const QString& strPath) {
+                    return PrepareImage(engine, strPath, settings);
+                },
+                &ImagePixelCount, limits, &run.m_bStopRequested);
+        } catch (const std::exception&) {
+            return;
+        }
+        run.m_pLookAhead = m_ahead.get();
+    }
+    // Results not taken are dropped; the helpers finish the image in hand.
+    ~RowsPreparedAhead() { m_run.m_pLookAhead = nullptr; }
+    RowsPreparedAhead(const RowsPreparedAhead&) = delete;
+    RowsPreparedAhead& operator=(const RowsPreparedAhead&) = delete;
+
+private:
+    CConversionRun& m_run;
+    std::unique_ptr<CLookAhead> m_ahead;
+};
+
+} // namespace
+
 void RunConversionRows(CConversionRun& run, const IconLookup& iconOf) {
     if (run.m_pListResult == nullptr)
         return;
     IResultList& list = *run.m_pListResult;
-    const int count = FillRows(run, list, iconOf);
+    QStringList paths;
+    const int count = FillRows(run, list, iconOf, &paths);
+    const RowsPreparedAhead ahead(run, paths);
     if (run.m_bIndividualPdf)
         ConvertEachRow(run, list, count);
     else

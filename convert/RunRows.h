@@ -44,7 +44,11 @@ public:
 //  - one PDF per image: for each row, while no stop is requested, the
 //    per-image writer of the run's settings; the row ends "Complete" or
 //    "Unable to Convert";
-//  - one PDF for all: one call of the combined writer, which walks the rows.
+//  - one PDF for all: one call of the combined writer, which walks the rows;
+//  - unless the run converts one image at a time (m_bPrepareAhead), the
+//    images of later rows are prepared on the other cores while a row is
+//    written (CLookAhead); each row still begins, takes its temporary JPEG
+//    and ends at its turn, and the rows and files are the same either way.
 // An error that escapes a writer fails the row in hand (one PDF per image)
 // or every row that claimed a page of the single file, with the error's
 // text, and the run goes on. Expects the run's settings, save folder and

@@ -14,6 +14,12 @@ inline const QString kUnableToOpenFile = QStringLiteral("Unable to Open File");
 // The plain message box when a PDF file cannot be created.
 inline const QString kUnableToCreatePdf = QStringLiteral("Unable to create PDF");
 
+// The engine's reason when the JPEG bytes of an image could not be written
+// into its temporary file; a row shows it also when the bytes were prepared
+// ahead and only written at the row's turn.
+inline const QString kJpegNotWritten =
+    QStringLiteral("The JPEG file could not be written (the disk may be full)");
+
 // The engine's reason for an image path that leads to a named pipe, a
 // device, a socket or a folder: such a file is not read at all, since
 // reading it could block the run for good or never end.

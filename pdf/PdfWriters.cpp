@@ -2,8 +2,10 @@
 // holds every image of the run, each with the user's settings or the
 // built-in defaults. They take each image through the run's engine into a
 // temporary JPEG file in the run folder and copy its bytes unchanged into an
-// image object under /DCTDecode. Every file of the run folder is created and
-// opened as pdf/RunFiles.h describes.
+// image object under /DCTDecode; when the run prepares its images ahead, the
+// JPEG bytes of the row in hand are already made, and only written into the
+// temporary file at the row's turn. Every file of the run folder is created
+// and opened as pdf/RunFiles.h describes.
 
 #include "convert/ConversionRun.h"
 #include "convert/Interaction.h"
@@ -49,26 +51,6 @@ PlaceFn PlacementFor(int nLayoutMode) {
     }
 }
 
-// With the user's settings: Best Fit with the "Best Fit" choice stands a
-// wider-than-tall image upright before it is saved.
-void TurnIfAsked(CConversionRun& run) {
-    CAxImage& image = run.m_axImage;
-    if (run.m_nLayoutMode == 1 && run.m_nFitChoice == 0 &&
-        image.GetImageWidth() > image.GetImageHeight())
-        image.Rotate();
-}
-
-// The quality words, compared exactly; any other text leaves the engine's
-// quality as it is.
-void ApplyQualityWord(CConversionRun& run) {
-    if (run.m_strQuality == QLatin1String("Low"))
-        run.m_axImage.SetJpegQuality(10);
-    else if (run.m_strQuality == QLatin1String("Medium"))
-        run.m_axImage.SetJpegQuality(45);
-    else if (run.m_strQuality == QLatin1String("Best"))
-        run.m_axImage.SetJpegQuality(100);
-}
-
 // The page's media box with the user's settings; the page size texts are
 // already in points.
 QString CustomMediaBox(const CConversionRun& run, const QString& strWidthPoints,
@@ -101,8 +83,8 @@ void WriteContentStream(PdfWriter& pdf, CConversionRun& run, int nObject, PlaceF
     pdf.BeginContentStream(nObject);
     (run.*place)(pdf.File(), true);
     pdf.ContentStreamHead(run.m_strContentLength);
-    *pStrWidth = QString::number(run.m_axImage.GetImageWidth());
-    *pStrHeight = QString::number(run.m_axImage.GetImageHeight());
+    *pStrWidth = QString::number(run.ImageWidth());
+    *pStrHeight = QString::number(run.ImageHeight());
     (run.*place)(pdf.File(), false);
     pdf.ContentStreamTail();
 }
@@ -120,15 +102,87 @@ std::unique_ptr<char[]> ReadWhole(BufferedFile& file, std::int64_t* pLength) {
     return buffer;
 }
 
-// The engine's save of the current image as the filler of a new file.
-FileFiller EngineSave(CAxImage& image) {
-    return [&image](int fd) {
-        const JpegSink sink = [fd](const unsigned char* data, std::size_t size) {
-            return WriteWhole(fd, data, size);
+// The image of the row in hand, from its load to its saved JPEG bytes: taken
+// from the run's look-ahead when it was prepared there, otherwise loaded,
+// turned and given its quality by the run's engine, as the row's steps say.
+// While it lives, the run's image in hand is the prepared one.
+class RowImage {
+public:
+    RowImage(CConversionRun& run, int nRow) : m_run(run) {
+        if (run.m_pLookAhead != nullptr)
+            m_prepared = run.m_pLookAhead->Take(nRow);
+    }
+    ~RowImage() {
+        if (m_run.m_pPreparedInHand == &m_prepared)
+            m_run.m_pPreparedInHand = nullptr;
+    }
+    RowImage(const RowImage&) = delete;
+    RowImage& operator=(const RowImage&) = delete;
+
+    // Loads the image and applies the steps; false when it could not be
+    // loaded, LoadError() says why.
+    bool Load(const QString& strImagePath, bool bDefault) {
+        CAxImage& image = m_run.m_axImage;
+        const ImageSteps steps = m_run.ImageStepsFor(bDefault);
+        // The look-ahead prepares by the run's settings; a writer asked for
+        // others does the row itself.
+        if (steps != m_run.ImageStepsFor(m_run.m_bUseDefault))
+            m_prepared = PreparedImage();
+        switch (m_prepared.state) {
+        case PreparedImage::State::Ready:
+            // The run's engine keeps the quality the row set, as it does when
+            // it saves the image itself.
+            if (steps.nQuality)
+                image.SetJpegQuality(*steps.nQuality);
+            m_run.m_pPreparedInHand = &m_prepared;
+            return true;
+        case PreparedImage::State::NotLoaded:
+            m_strLoadError = m_prepared.strLoadError;
+            return false;
+        case PreparedImage::State::NotPrepared:
+            break;
+        }
+        if (!image.LoadImage(strImagePath, image.GetFormatCode(kJpegFormat))) {
+            m_strLoadError = image.GetErrorText();
+            return false;
+        }
+        ApplyImageSteps(image, steps);
+        return true;
+    }
+    const QString& LoadError() const { return m_strLoadError; }
+
+    int GetBitsPerPixel() {
+        return Prepared() ? m_prepared.nBitsPerPixel : m_run.m_axImage.GetBitsPerPixel();
+    }
+
+    // Writes the JPEG bytes into a new file: the prepared ones, or the
+    // engine's save of its current image.
+    FileFiller Save() {
+        if (Prepared()) {
+            return [this](int fd) {
+                const bool bWritten =
+                    WriteWhole(fd, m_prepared.jpeg.data(), m_prepared.jpeg.size());
+                m_prepared.jpeg = std::vector<unsigned char>(); // no longer needed
+                return bWritten;
+            };
+        }
+        return [&image = m_run.m_axImage](int fd) {
+            const JpegSink sink = [fd](const unsigned char* data, std::size_t size) {
+                return WriteWhole(fd, data, size);
+            };
+            return image.SaveImageTo(sink, image.GetFormatCode(kJpegFormat)) != 0;
         };
-        return image.SaveImageTo(sink, image.GetFormatCode(kJpegFormat)) != 0;
-    };
-}
+    }
+    // Why Save() failed.
+    QString SaveError() { return Prepared() ? kJpegNotWritten : m_run.m_axImage.GetErrorText(); }
+
+private:
+    bool Prepared() const { return m_run.m_pPreparedInHand == &m_prepared; }
+
+    CConversionRun& m_run;
+    PreparedImage m_prepared;
+    QString m_strLoadError;
+};
 
 // The reason a row gives when writing its objects or finishing its file failed.
 const QString& ReasonFor(const std::exception& e) {
@@ -155,25 +209,20 @@ int WritePdfForImage(CConversionRun& run, bool bDefault, const QString& strImage
     image.Refresh();
     EnsureTrailingSeparator(&run.m_strSaveFolder);
 
-    if (!image.LoadImage(strImagePath, image.GetFormatCode(kJpegFormat))) {
-        list.SetItemText(nRow, kColError, image.GetErrorText());
+    RowImage row(run, nRow);
+    if (!row.Load(strImagePath, bDefault)) {
+        list.SetItemText(nRow, kColError, row.LoadError());
         return 0;
     }
-    if (bDefault) {
-        image.SetJpegQuality(100);
-    } else {
-        TurnIfAsked(run);
-        ApplyQualityWord(run);
-    }
-    const bool bGray = image.GetBitsPerPixel() == 8;
+    const bool bGray = row.GetBitsPerPixel() == 8;
 
     TemporaryJpeg temp;
-    switch (CreateTemporaryJpeg(run.m_strSaveFolder, strBaseName, EngineSave(image), &temp)) {
+    switch (CreateTemporaryJpeg(run.m_strSaveFolder, strBaseName, row.Save(), &temp)) {
     case TemporaryOutcome::NotCreated:
         list.SetItemText(nRow, kColError, kTemporaryNotCreated);
         return 0;
     case TemporaryOutcome::NotFilled:
-        list.SetItemText(nRow, kColError, image.GetErrorText());
+        list.SetItemText(nRow, kColError, row.SaveError());
         return 0;
     case TemporaryOutcome::Written:
         break;
@@ -198,8 +247,8 @@ int WritePdfForImage(CConversionRun& run, bool bDefault, const QString& strImage
                           run.m_tFixedPdfDate);
         pdf.WritePageTree(3, QStringList{QStringLiteral("4")});
 
-        const int nImageWidth = image.GetImageWidth();
-        const int nImageHeight = image.GetImageHeight();
+        const int nImageWidth = run.ImageWidth();
+        const int nImageHeight = run.ImageHeight();
         if (bDefault)
             pdf.WritePage(4, 3, kDefaultMediaBox, 6, 7, QStringLiteral("5 0 R "));
         else
@@ -318,30 +367,24 @@ int WriteCombined(CConversionRun& run, bool bDefault) {
         const QString strImagePath = list.GetItemText(nRow, kColImage);
 
         image.Refresh();
-        if (!image.LoadImage(strImagePath, image.GetFormatCode(kJpegFormat))) {
+        RowImage row(run, nRow);
+        if (!row.Load(strImagePath, bDefault)) {
             list.SetItemText(nRow, kColResult, kResultFailed);
-            list.SetItemText(nRow, kColError, image.GetErrorText());
+            list.SetItemText(nRow, kColError, row.LoadError());
             continue;
         }
-        if (bDefault) {
-            image.Refresh();
-            image.SetJpegQuality(100);
-        } else {
-            TurnIfAsked(run);
-            ApplyQualityWord(run);
-            image.Refresh();
-        }
+        image.Refresh();
 
         QString strTempName = list.GetItemText(nRow, kColPdf);
         strTempName.remove(kPdfSuffix);
-        const bool bGray = image.GetBitsPerPixel() == 8;
+        const bool bGray = row.GetBitsPerPixel() == 8;
         TemporaryJpeg temp;
         const TemporaryOutcome saved =
-            CreateTemporaryJpeg(run.m_strSaveFolder, strTempName, EngineSave(image), &temp);
+            CreateTemporaryJpeg(run.m_strSaveFolder, strTempName, row.Save(), &temp);
         if (saved != TemporaryOutcome::Written) {
             list.SetItemText(nRow, kColResult, kResultFailed);
             list.SetItemText(nRow, kColError,
-                             saved == TemporaryOutcome::NotFilled ? image.GetErrorText()
+                             saved == TemporaryOutcome::NotFilled ? row.SaveError()
                                                                   : kTemporaryNotCreated);
             continue;
         }
@@ -373,8 +416,8 @@ int WriteCombined(CConversionRun& run, bool bDefault) {
         const qsizetype nPagesBefore = pdf.m_pageNumbers.size();
         try {
             pdf.m_pageNumbers.append(QString::number(nPage));
-            const int nImageWidth = image.GetImageWidth();
-            const int nImageHeight = image.GetImageHeight();
+            const int nImageWidth = run.ImageWidth();
+            const int nImageHeight = run.ImageHeight();
             const QString strMediaBox = bDefault
                                             ? kDefaultMediaBox
                                             : CustomMediaBox(run, strWidthPoints, strHeightPoints,

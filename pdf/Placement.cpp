@@ -1,6 +1,6 @@
 // The placement operations of a conversion run: they size and position the
-// current image of the run's engine on its page and either measure or write
-// the content stream line that places it.
+// image in hand on its page and either measure or write the content stream
+// line that places it.
 
 #include "convert/ConversionRun.h"
 #include "pdf/PageGeometry.h"
@@ -33,8 +33,8 @@ void CConversionRun::ComputeImagePosition(int* pWidth, int* pHeight, int nPageWi
 }
 
 void CConversionRun::PlaceBestFit(BufferedFile* pFile, bool bLengthPass) {
-    int nWidth = m_axImage.GetImageWidth();
-    int nHeight = m_axImage.GetImageHeight();
+    int nWidth = ImageWidth();
+    int nHeight = ImageHeight();
     int nPageWidth = WholePoints(InchesToPoints(m_strPageWidth));
     int nPageHeight = WholePoints(InchesToPoints(m_strPageHeight));
     BestFitSize(&nWidth, &nHeight, &nPageWidth, &nPageHeight, m_nFitChoice);
@@ -42,8 +42,8 @@ void CConversionRun::PlaceBestFit(BufferedFile* pFile, bool bLengthPass) {
 }
 
 void CConversionRun::PlaceStretched(BufferedFile* pFile, bool bLengthPass) {
-    int nWidth = m_axImage.GetImageWidth();
-    int nHeight = m_axImage.GetImageHeight();
+    int nWidth = ImageWidth();
+    int nHeight = ImageHeight();
     const int nPageWidth = WholePoints(InchesToPoints(m_strPageWidth));
     const int nPageHeight = WholePoints(InchesToPoints(m_strPageHeight));
     StretchSize(&nWidth, &nHeight, m_nStretchPercent);
@@ -51,8 +51,8 @@ void CConversionRun::PlaceStretched(BufferedFile* pFile, bool bLengthPass) {
 }
 
 void CConversionRun::PlaceUserSize(BufferedFile* pFile, bool bLengthPass) {
-    const int nImageWidth = m_axImage.GetImageWidth();
-    const int nImageHeight = m_axImage.GetImageHeight();
+    const int nImageWidth = ImageWidth();
+    const int nImageHeight = ImageHeight();
     const int nPageWidth = WholePoints(InchesToPoints(m_strPageWidth));
     const int nPageHeight = WholePoints(InchesToPoints(m_strPageHeight));
     const int nWidth =

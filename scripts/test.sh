@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Zephyra with its tests and runs every test:
 # first a normal build, then a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the conversion page, its worker and the
-# row loop in a build with ThreadSanitizer. Any failure or sanitizer report
-# fails the run.
+# UndefinedBehaviorSanitizer, then the conversion page, its worker, the row
+# loop and the look-ahead that prepares images on helper threads in a build
+# with ThreadSanitizer. Any failure or sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
@@ -37,11 +37,12 @@ export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 run_suite build/asan -DCMAKE_BUILD_TYPE=Debug -DZEPHYRA_SANITIZE=ON
 
-echo "== Conversion page and worker with ThreadSanitizer =="
+echo "== Conversion page, worker and look-ahead with ThreadSanitizer =="
 # Qt is the system's, not built for the checker: scripts/tsan.supp lists
 # what is left out of Qt's own code, and why. None of it is ours.
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp:print_suppressions=0"
 cmake -S . -B build/tsan -G Ninja -DZEPHYRA_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEPHYRA_TSAN=ON
-cmake --build build/tsan -j "$jobs" --target test_output_page test_run_rows
+cmake --build build/tsan -j "$jobs" --target test_output_page test_run_rows test_look_ahead \
+  test_look_ahead_run
 ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 600 \
-  -R '^((OutputPage|OutputPageExit|RunRows|RunWorker|InterfaceCalls)[.]|test_output_page[.]x11$)'
+  -R '^((OutputPage|OutputPageExit|RunRows|RunWorker|InterfaceCalls|LookAhead|LookAheadRun|PrepareImage|ImagePixelCount)[.]|test_output_page[.]x11$)'
