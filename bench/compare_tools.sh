@@ -177,8 +177,9 @@ round() {
         measure graphicsmagick "$out/gm.pdf" env TMPDIR="$work/tmp" \
           gm convert "${limit[@]}" "${files[@]}" -quality 45 "$out/gm.pdf"
       else
-        measure graphicsmagick "$out/gm/" gm mogrify -output-directory "$out/gm" -format pdf \
-          -quality 45 "${files[@]}"
+        # mogrify puts each output under the input's path as given: relative names.
+        measure graphicsmagick "$out/gm/" env -C "$photos" gm mogrify -output-directory "$out/gm" \
+          -format pdf -quality 45 "${files[@]##*/}"
       fi
     else
       echo "graphicsmagick: skipped, gm not installed (Debian package graphicsmagick)"

@@ -105,8 +105,7 @@ CLookAhead::CLookAhead(QStringList paths, Preparer prepare, Sizer size, const Li
                        const std::atomic<bool>* pStopRequested)
     : m_paths(std::move(paths)), m_prepare(std::move(prepare)), m_size(std::move(size)),
       m_limits(limits), m_pStopRequested(pStopRequested),
-      m_stages(std::size_t(m_paths.size()), Stage::Waiting),
-      m_results(std::size_t(m_paths.size())) {
+      m_slots(std::size_t(std::max(limits.nMaxAhead, 1))) {
     const int nWanted = std::clamp(limits.nHelpers, 1, std::max<int>(int(m_paths.size()), 1));
     std::lock_guard lock(m_mutex);
     m_nHelpersLive = nWanted;
@@ -132,10 +131,10 @@ CLookAhead::~CLookAhead() {
 void CLookAhead::Stop() {
     std::lock_guard lock(m_mutex);
     m_bStopped = true;
-    for (std::size_t i = 0; i < m_stages.size(); ++i) {
-        if (m_stages[i] == Stage::Ready) {
-            m_results[i] = PreparedImage();
-            m_stages[i] = Stage::Over;
+    for (Slot& slot : m_slots) {
+        if (slot.stage == Stage::Ready) {
+            slot.result = PreparedImage();
+            slot.stage = Stage::Over;
         }
     }
     m_nWaitingBytes = 0;
@@ -147,8 +146,22 @@ bool CLookAhead::StopRequested() const {
 }
 
 bool CLookAhead::MayStartAnother() const {
-    return m_nNextStart < m_nTaken + std::max(m_limits.nMaxAhead, 1) &&
+    return m_nNextStart < m_nTaken + int(m_slots.size()) &&
            m_nWaitingBytes < m_limits.nMaxWaitingBytes;
+}
+
+// Rows before m_nTaken are over, rows not started wait; the rows between
+// have their slots.
+CLookAhead::Stage CLookAhead::StageOf(int nRow) const {
+    if (nRow < m_nTaken)
+        return Stage::Over;
+    return nRow < m_nNextStart ? SlotOf(nRow).stage : Stage::Waiting;
+}
+
+// A row already taken no longer owns its slot, which a later row may hold.
+void CLookAhead::SetStage(int nRow, Stage stage) {
+    if (nRow >= m_nTaken)
+        SlotOf(nRow).stage = stage;
 }
 
 // A helper waits until something changes. It counts as waiting until the
@@ -187,13 +200,12 @@ PreparedImage CLookAhead::PrepareRow(CAxImage& engine, int nRow) const {
 
 // Called with the lock held.
 void CLookAhead::Deposit(int nRow, PreparedImage result) {
-    // A row passed over, or a stopped look-ahead, keeps nothing.
-    if (m_bStopped || nRow < m_nTaken) {
-        m_stages[std::size_t(nRow)] = Stage::Over;
-    } else {
+    // A stopped look-ahead keeps nothing, nor does a row already taken.
+    if (m_bStopped) {
+        SetStage(nRow, Stage::Over);
+    } else if (nRow >= m_nTaken) {
         m_nWaitingBytes += std::int64_t(result.jpeg.size());
-        m_results[std::size_t(nRow)] = std::move(result);
-        m_stages[std::size_t(nRow)] = Stage::Ready;
+        SlotOf(nRow) = Slot{Stage::Ready, std::move(result)};
     }
     Notify();
 }
@@ -241,7 +253,7 @@ void CLookAhead::Help(CAxImage& engine, std::unique_lock<std::mutex>& lock, std:
             break;
         const int nRow = m_nNextStart++;
         nInHand = nRow;
-        m_stages[std::size_t(nRow)] = Stage::Started;
+        SlotOf(nRow) = Slot{Stage::Started, PreparedImage()};
 
         lock.unlock();
         const std::int64_t need = SizeOf(nRow);
@@ -279,7 +291,7 @@ void CLookAhead::Help(CAxImage& engine, std::unique_lock<std::mutex>& lock, std:
             break;
         }
 
-        m_stages[std::size_t(nRow)] = Stage::Preparing;
+        SetStage(nRow, Stage::Preparing);
         lock.unlock();
         PreparedImage result = PrepareRow(engine, nRow);
         // A buffer within the helper's share of the budget is kept for the
@@ -297,32 +309,30 @@ void CLookAhead::Help(CAxImage& engine, std::unique_lock<std::mutex>& lock, std:
 
 PreparedImage CLookAhead::Take(int nRow) {
     std::unique_lock lock(m_mutex);
-    if (nRow < m_nTaken || nRow >= int(m_paths.size()))
+    // Only the next row in order has anything to take; for any other the
+    // worker does the row itself.
+    if (nRow != m_nTaken || nRow >= int(m_paths.size()))
         return PreparedImage();
-    // Rows passed over are let go.
-    for (int i = m_nTaken; i < nRow; ++i) {
-        if (m_stages[std::size_t(i)] == Stage::Ready) {
-            m_nWaitingBytes -= std::int64_t(m_results[std::size_t(i)].jpeg.size());
-            m_results[std::size_t(i)] = PreparedImage();
-            m_stages[std::size_t(i)] = Stage::Over;
-        }
-    }
-    m_nTaken = nRow;
     for (;;) {
-        const Stage stage = m_stages[std::size_t(nRow)];
+        const Stage stage = StageOf(nRow);
         // Not started, and no helper will start it: the worker does the row.
         const bool bLeft = stage == Stage::Waiting && (StopRequested() || m_nHelpersLive == 0);
         if (m_bStopped || stage == Stage::Over || stage == Stage::Ready || bLeft) {
             PreparedImage result;
             if (stage == Stage::Ready) {
-                m_nWaitingBytes -= std::int64_t(m_results[std::size_t(nRow)].jpeg.size());
-                result = std::move(m_results[std::size_t(nRow)]);
-                m_results[std::size_t(nRow)] = PreparedImage();
+                Slot& slot = SlotOf(nRow);
+                m_nWaitingBytes -= std::int64_t(slot.result.jpeg.size());
+                result = std::move(slot.result);
+                slot = Slot{Stage::Over, PreparedImage()};
                 if (result.state != PreparedImage::State::NotPrepared)
                     ++m_nHandedOver;
             }
-            m_stages[std::size_t(nRow)] = Stage::Over;
-            m_nTaken = nRow + 1;
+            ++m_nTaken;
+            if (m_nNextStart < m_nTaken) {
+                // Never started: no helper may start it any more.
+                m_nNextStart = m_nTaken;
+                m_nNextRoom = m_nTaken;
+            }
             Notify();
             return result;
         }
@@ -335,11 +345,11 @@ CLookAhead::Snapshot CLookAhead::Look() const {
     Snapshot s;
     s.nHelpersWaiting = m_nHelpersWaiting;
     s.nHelpersEnded = m_nHelpers - m_nHelpersLive;
-    for (std::size_t i = 0; i < m_stages.size(); ++i) {
-        if (m_stages[i] == Stage::Preparing)
-            s.preparing.push_back(int(i));
-        else if (m_stages[i] == Stage::Ready)
-            s.ready.push_back(int(i));
+    for (int nRow = m_nTaken; nRow < m_nNextStart; ++nRow) {
+        if (StageOf(nRow) == Stage::Preparing)
+            s.preparing.push_back(nRow);
+        else if (StageOf(nRow) == Stage::Ready)
+            s.ready.push_back(nRow);
     }
     s.nPixelsHeld = m_nPixelsHeld;
     s.nHandedOver = m_nHandedOver;

@@ -110,7 +110,8 @@ public:
 
     // The result of the row, waiting for it when it is being prepared; rows
     // are taken in order, each once. NotPrepared when the look-ahead was
-    // stopped, or the row was not started before the stop flag was set.
+    // stopped, the row was not started before the stop flag was set, or it
+    // is not the next row in order.
     PreparedImage Take(int nRow);
     void Stop();
 
@@ -129,6 +130,10 @@ public:
 private:
     // Where a row is; rows move only forwards.
     enum class Stage : unsigned char { Waiting, Started, Preparing, Ready, Over };
+    struct Slot {
+        Stage stage = Stage::Waiting;
+        PreparedImage result;
+    };
 
     void HelperMain();
     void Help(CAxImage& engine, std::unique_lock<std::mutex>& lock, std::int64_t& held,
@@ -140,6 +145,10 @@ private:
     PreparedImage PrepareRow(CAxImage& engine, int nRow) const;
     void Wait(std::unique_lock<std::mutex>& lock);
     void Notify();
+    Stage StageOf(int nRow) const;
+    void SetStage(int nRow, Stage stage);
+    Slot& SlotOf(int nRow) { return m_slots[std::size_t(nRow) % m_slots.size()]; }
+    const Slot& SlotOf(int nRow) const { return m_slots[std::size_t(nRow) % m_slots.size()]; }
 
     const QStringList m_paths;
     const Preparer m_prepare;
@@ -153,7 +162,7 @@ private:
     bool m_bStopped = false;
     int m_nNextStart = 0;   // the next row a helper takes up
     int m_nNextRoom = 0;    // the next row to be given room in the budget
-    int m_nTaken = 0;       // rows before it are taken (or passed over)
+    int m_nTaken = 0;       // rows before it are taken
     int m_nHelpersLive = 0; // started and not ended
     int m_nHelpersWaiting = 0;
     std::uint64_t m_nChanges = 0;
@@ -161,10 +170,9 @@ private:
     std::int64_t m_nPixelsHeld = 0;
     std::int64_t m_nWaitingBytes = 0;
     int m_nHandedOver = 0;
-    // One slot per row, made up front, so that handing a result over never
-    // allocates; only the rows between m_nTaken and m_nNextStart hold
-    // anything.
-    std::vector<Stage> m_stages;
-    std::vector<PreparedImage> m_results;
+    // The rows from m_nTaken up to m_nNextStart, never more than nMaxAhead,
+    // each in the slot of its number modulo their count; made up front, so
+    // that handing a result over never allocates.
+    std::vector<Slot> m_slots;
     std::vector<std::thread> m_threads;
 };

@@ -75,8 +75,6 @@ struct FakeRows {
     std::mutex mutex;
     std::map<CAxImage*, std::set<std::thread::id>> threadsOfEngine;
 
-    ~FakeRows() { gates.OpenAll(); } // no helper stays held
-
     QStringList Paths(int nRows) const {
         QStringList paths;
         for (int i = 0; i < nRows; ++i)
@@ -106,6 +104,13 @@ struct FakeRows {
             return it == pixels.end() ? std::int64_t(1) : it->second;
         };
     }
+};
+
+// Opens every gate when the test ends, also by a failed assertion, before
+// the look-ahead declared ahead of it waits for its helpers.
+struct OpenGatesAtTheEnd {
+    Gates& gates;
+    ~OpenGatesAtTheEnd() { gates.OpenAll(); }
 };
 
 CLookAhead::Limits MakeLimits(int nHelpers, std::int64_t nBudget, int nMaxAhead,
@@ -149,6 +154,7 @@ QByteArray Bytes(const PreparedImage& result) {
 TEST(LookAhead, ResultsComeInRowOrderEachMadeByOneHelperWithItsOwnEngine) {
     FakeRows rows;
     CLookAhead ahead(rows.Paths(6), rows.Preparer(), rows.Sizer(), MakeLimits(3, 100, 6));
+    const OpenGatesAtTheEnd openAhead{rows.gates};
     ASSERT_EQ(ahead.Helpers(), 3);
     for (int i = 1; i < 6; ++i)
         rows.gates.Open(i);
@@ -171,6 +177,7 @@ TEST(LookAhead, RowsStartInOrderWithinThePixelBudgetAndABigImageAlone) {
     // Budget 100 for four helpers: each keeps at most 25 between images.
     rows.pixels = {{0, 60}, {1, 30}, {2, 50}, {3, 250}, {4, 10}, {5, -1}, {6, 10}};
     CLookAhead ahead(rows.Paths(7), rows.Preparer(), rows.Sizer(), MakeLimits(4, 100, 7));
+    const OpenGatesAtTheEnd openAhead{rows.gates};
 
     CLookAhead::Snapshot s = SettledLook(ahead, rows.gates);
     ASSERT_EQ(s.preparing, (Rows{0, 1})); // row 2 does not fit, and no row passes it
@@ -208,6 +215,7 @@ TEST(LookAhead, KeptBuffersGiveWayToARowThatNeedsTheRoom) {
     // kept from one image to the next. Each helper takes one of rows 0 to 3.
     rows.pixels = {{0, 20}, {1, 20}, {2, 20}, {3, 20}, {4, 90}, {5, 20}, {6, 20}, {7, 20}};
     CLookAhead ahead(rows.Paths(8), rows.Preparer(), rows.Sizer(), MakeLimits(4, 100, 4));
+    const OpenGatesAtTheEnd openAhead{rows.gates};
     CLookAhead::Snapshot s = SettledLook(ahead, rows.gates);
     ASSERT_EQ(s.preparing, (Rows{0, 1, 2, 3}));
     for (int i = 0; i < 4; ++i)
@@ -238,6 +246,7 @@ TEST(LookAhead, KeptBuffersGiveWayToARowThatNeedsTheRoom) {
     big.pixels = {{0, 60}};
     big.gates.OpenAll();
     CLookAhead two(big.Paths(3), big.Preparer(), big.Sizer(), MakeLimits(2, 100, 1));
+    const OpenGatesAtTheEnd openTwo{big.gates};
     s = SettledLook(two, big.gates);
     ASSERT_EQ(s.ready, Rows{0});
     EXPECT_EQ(s.nPixelsHeld, 0);
@@ -258,6 +267,7 @@ TEST(LookAhead, FinishedResultsWaitingForTheirTurnAreBounded) {
         rows.gates.OpenAll();
         CLookAhead ahead(rows.Paths(10), rows.Preparer(), rows.Sizer(),
                          MakeLimits(c.nHelpers, 100, c.nMaxAhead, c.nMaxWaitingBytes));
+        const OpenGatesAtTheEnd openAhead{rows.gates};
         ASSERT_EQ(SettledLook(ahead, rows.gates).ready, (Rows{0, 1, 2}));
         EXPECT_EQ(Bytes(ahead.Take(0)), QByteArray("0").repeated(100));
         ASSERT_EQ(SettledLook(ahead, rows.gates).ready, (Rows{1, 2, 3}));
@@ -271,6 +281,7 @@ TEST(LookAhead, RowsNotPreparedGoBackToTheWorker) {
         std::atomic<bool> stop{false};
         CLookAhead ahead(rows.Paths(6), rows.Preparer(), rows.Sizer(), MakeLimits(2, 100, 6),
                          &stop);
+        const OpenGatesAtTheEnd openAhead{rows.gates};
         ASSERT_EQ(SettledLook(ahead, rows.gates).preparing, (Rows{0, 1}));
         stop.store(true);
         rows.gates.OpenAll();
@@ -286,6 +297,7 @@ TEST(LookAhead, RowsNotPreparedGoBackToTheWorker) {
         FakeRows rows;
         rows.gates.Open(0);
         CLookAhead ahead(rows.Paths(4), rows.Preparer(), rows.Sizer(), MakeLimits(2, 100, 2));
+        const OpenGatesAtTheEnd openAhead{rows.gates};
         CLookAhead::Snapshot s = SettledLook(ahead, rows.gates);
         ASSERT_EQ(s.ready, Rows{0});
         ASSERT_EQ(s.preparing, Rows{1});
@@ -302,6 +314,7 @@ TEST(LookAhead, RowsNotPreparedGoBackToTheWorker) {
         rows.failing = {1};
         rows.gates.OpenAll();
         CLookAhead ahead(rows.Paths(3), rows.Preparer(), rows.Sizer(), MakeLimits(2, 100, 3));
+        const OpenGatesAtTheEnd openAhead{rows.gates};
         EXPECT_EQ(ahead.Take(0).state, State::Ready);
         EXPECT_EQ(ahead.Take(1).state, State::NotPrepared);
         EXPECT_EQ(Bytes(ahead.Take(2)), "2");
