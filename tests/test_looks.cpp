@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
@@ -345,7 +346,7 @@ TEST_F(LooksOfAllWindows, ChoosingALookInSetViewSwitchesToIt) {
 
 TEST_F(LooksOfAllWindows, CancelEscapeAndTheCloseBoxKeepTheLook) {
     sheet.ApplyLook(2);
-    const QStyle* pStyle = QApplication::style();
+    const QPointer<QStyle> pStyle = QApplication::style();
     const struct {
         const char* how;
         std::function<void(CDlgSetView&)> end;
@@ -412,7 +413,7 @@ TEST_F(LooksOfAllWindows, EachLookReachesTheSheetMessageBoxesDialogsAndTooltips)
 
 TEST_F(LooksOfAllWindows, AnIndexOutsideTheLooksChangesNothing) {
     sheet.ApplyLook(4);
-    const QStyle* pStyle = QApplication::style();
+    const QPointer<QStyle> pStyle = QApplication::style();
     const QString strSheet = qApp->styleSheet();
     for (const int nLook : {-1, 7, 100, INT_MIN, INT_MAX}) {
         SCOPED_TRACE(nLook);
@@ -444,13 +445,15 @@ TEST_F(LooksOfAllWindows, TheLookInUseIsAppliedAgainAndRedrawnAtOnce) {
     };
     sheet.ApplyLook(3);
     QApplication::processEvents();
-    const QStyle* pBefore = QApplication::style();
+    // Watched by a guarded pointer: a new style may well be made at the old
+    // one's address.
+    const QPointer<QStyle> pBefore = QApplication::style();
     Watcher watcher;
     sheet.GetAddFilesPage().installEventFilter(&watcher);
     EXPECT_TRUE(sheet.ApplyLook(3));
     sheet.GetAddFilesPage().removeEventFilter(&watcher);
 
-    EXPECT_NE(QApplication::style(), pBefore);
+    EXPECT_TRUE(pBefore.isNull()) << "the style in use was not replaced";
     EXPECT_GT(watcher.nStyleChanges, 0);
     EXPECT_TRUE(watcher.bWaitCursor);
     EXPECT_GT(watcher.nPaints, 0);

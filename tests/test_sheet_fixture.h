@@ -62,8 +62,11 @@ protected:
     bool ShowSettled(CConverterSheet& sheet) {
         if (!UserInput::ShowActive(&sheet))
             return false;
-        return UserInput::WaitUntil(
-            [&] { return sheet.button(QWizard::NextButton)->text() != QLatin1String("&Stop"); });
+        // On the conversion page: until its run is over and its worker gone.
+        return UserInput::WaitUntil([&] {
+            return sheet.button(QWizard::NextButton)->text() != QLatin1String("&Stop") &&
+                   !sheet.GetOutputPage().IsWorkerRunning();
+        });
     }
 
     ScriptedInteraction ui;

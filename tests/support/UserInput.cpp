@@ -32,7 +32,9 @@ QWindow* WindowOf(QWidget* pWidget) {
 QWindow* InputWindow() {
     if (QWidget* pPopup = QApplication::activePopupWidget())
         return WindowOf(pPopup);
-    if (QWindow* pFocus = QGuiApplication::focusWindow())
+    // A popup that just closed may still hold the focus for a moment, until
+    // the window system hands it back; it takes no keys any more.
+    if (QWindow* pFocus = QGuiApplication::focusWindow(); pFocus && pFocus->isVisible())
         return pFocus;
     if (QWidget* pActive = QApplication::activeWindow())
         return WindowOf(pActive);
@@ -117,7 +119,13 @@ bool ChooseFromList(QComboBox* pList, int nRow) {
     // Still open: the release counted as the end of a plain click.
     if (pView->isVisible())
         ClickCell(pView, nRow, pList->modelColumn());
-    return WaitUntil([pView] { return !pView->isVisible(); }) && pList->currentIndex() == nRow;
+    // Closed, and the keyboard back with the list's window, as after a
+    // user's choice.
+    QWindow* pOwner = WindowOf(pList);
+    return WaitUntil([pView, pOwner] {
+               return !pView->isVisible() && QGuiApplication::focusWindow() == pOwner;
+           }) &&
+           pList->currentIndex() == nRow;
 }
 
 void Key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
