@@ -46,8 +46,9 @@ PreparedImage PrepareImage(CAxImage& image, const QString& strPath,
             return false;
         }
     };
-    // A save that fails here failed in memory, or in the encoder for want of
-    // memory: the row's writer saves the image itself.
+    // A save that fails here (for want of memory, most likely) is left to the
+    // row's writer, whose save into the temporary file gives the row its
+    // reason, as it does one image at a time.
     if (!image.SaveImageTo(sink, nJpeg))
         return result;
     jpeg.shrink_to_fit();
