@@ -196,9 +196,12 @@ bool CreatePerImagePdf(CConversionRun& run, const QString& strBaseName, int nRow
     QString strName;
     const FileOpen out =
         CreateFirstFree(run.m_strSaveFolder, strBaseName, kPdfSuffix, 0666, &strName);
+    // Held by the writer first, so that the descriptor is closed whatever
+    // the row's update below does.
+    const bool bCreated = out.IsOpen() && pPdf->Attach(out.fd, run.m_strSaveFolder + strName);
     if (strName != strBaseName + kPdfSuffix)
         run.m_pListResult->SetItemText(nRow, kColPdf, strName);
-    return out.IsOpen() && pPdf->Attach(out.fd, run.m_strSaveFolder + strName);
+    return bCreated;
 }
 
 int WritePdfForImage(CConversionRun& run, bool bDefault, const QString& strImagePath,
@@ -230,7 +233,15 @@ int WritePdfForImage(CConversionRun& run, bool bDefault, const QString& strImage
     const std::int64_t nJpegLength = temp.nLength;
 
     PdfWriter pdf;
-    if (!CreatePerImagePdf(run, strBaseName, nRow, &pdf)) {
+    bool bCreated = false;
+    try {
+        bCreated = CreatePerImagePdf(run, strBaseName, nRow, &pdf);
+    } catch (...) {
+        // The temporary JPEG is ours to remove on every way out.
+        DeleteTemporaryJpeg(&temp);
+        throw;
+    }
+    if (!bCreated) {
         DeleteTemporaryJpeg(&temp);
         Interaction().ShowMessage(kUnableToCreatePdf, MsgKind::Plain);
         return 0;

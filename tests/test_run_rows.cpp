@@ -344,6 +344,9 @@ TEST(RunWorker, AnErrorEscapingTheWriterFailsItsImageAndTheRunGoesOn) {
         EXPECT_EQ(r.Column(3), (QStringList{"", e.text, ""}));
         EXPECT_EQ(MessageTexts(ui), QStringList{kRunCompleted});
         EXPECT_TRUE(r.OutFiles().contains(QStringLiteral("c.pdf")));
+        // The failed image's temporary JPEG does not stay behind.
+        EXPECT_TRUE(r.OutFiles().filter(QStringLiteral(".jpeg")).isEmpty())
+            << r.OutFiles().join(' ').toStdString();
     }
 }
 
