@@ -3,6 +3,7 @@
 #include "convert/ConversionRun.h"
 #include "convert/Interaction.h"
 #include "convert/ResultList.h"
+#include "pdf/RunFiles.h"
 
 #include <QFile>
 #include <QStringList>
@@ -184,7 +185,8 @@ namespace {
 // What a run without result leaves: in the one-PDF-for-all mode its
 // "Zephyra.pdf", and the run folder itself when nothing else is in it.
 void RemoveRunLeftovers(CConversionRun& run) {
-    if (::access(QFile::encodeName(run.m_strSaveFolder).constData(), F_OK) != 0)
+    // Nothing is removed from a link or another user's folder at that name.
+    if (!IsOwnRunFolder(run.m_strSaveFolder))
         return;
     if (!run.m_bIndividualPdf) {
         // The combined writer has given the member its trailing separator.

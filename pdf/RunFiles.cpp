@@ -62,6 +62,15 @@ bool NamesFile(const QByteArray& path, dev_t dev, ino_t ino) {
 
 } // namespace
 
+bool IsOwnRunFolder(const QString& strFolder) {
+    QString strPath = strFolder;
+    while (strPath.size() > 1 && strPath.endsWith(QLatin1Char('/')))
+        strPath.chop(1);
+    struct stat st {};
+    return ::lstat(strPath.toLocal8Bit().constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::geteuid();
+}
+
 FileOpen OpenInputFile(const QString& strPath) {
     const QByteArray native = strPath.toLocal8Bit();
     const int fd =
@@ -92,6 +101,9 @@ bool WriteWhole(int fd, const void* data, std::size_t size) {
 
 FileOpen CreateFirstFree(const QString& strFolder, const QString& strBase, const QString& strExt,
                          mode_t mode, QString* pName) {
+    *pName = strBase + strExt;
+    if (!IsOwnRunFolder(strFolder))
+        return Failed(EACCES);
     for (int n = 0; n < INT_MAX; ++n) {
         const QString name =
             n == 0 ? strBase + strExt : strBase + QStringLiteral("(%1)").arg(n) + strExt;
@@ -107,6 +119,8 @@ FileOpen CreateFirstFree(const QString& strFolder, const QString& strBase, const
 }
 
 FileOpen CreateReplacing(const QString& strPath) {
+    if (!IsOwnRunFolder(strPath.left(strPath.lastIndexOf(QLatin1Char('/')) + 1)))
+        return Failed(EACCES);
     const QByteArray native = strPath.toLocal8Bit();
     for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
         const int fd = OpenRetrying(native.constData(), kCreateFlags, 0666);

@@ -37,6 +37,13 @@ struct FileOpen {
 // once and refused, without having blocked.
 FileOpen OpenInputFile(const QString& strPath);
 
+// Whether the run folder (with or without its trailing '/') is a folder of
+// this user's own and not a link. A run writes and removes files only in
+// such a folder: a link or another user's folder lying at the run folder's
+// name (which anyone can foresee in a shared output location) is never
+// written into.
+bool IsOwnRunFolder(const QString& strFolder);
+
 // Writes all the bytes; false on failure, with errno set.
 bool WriteWhole(int fd, const void* data, std::size_t size);
 

@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QThread>
 
@@ -21,6 +23,7 @@
 #include <new>
 #include <stdexcept>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -399,4 +402,51 @@ TEST(InterfaceCalls, RunOnTheInterfaceThreadAndBringBackResultsAndErrors) {
     EXPECT_EQ(pRanOn, QThread::currentThread());
     EXPECT_EQ(result, QStringLiteral("from the interface thread"));
     EXPECT_EQ(error, QStringLiteral("raised there"));
+}
+
+TEST(RunWorker, ALinkOrAnotherUsersFolderAtTheRunFolderNameIsNeverWrittenInto) {
+    TempFolder images;
+    const QString one = WriteImage(images, QStringLiteral("one.png"));
+    const QByteArray kPrecious = "someone else's bytes\n";
+    const struct {
+        const char* name;
+        bool bLink; // else a folder of another user's
+        bool bSingle;
+    } cases[] = {
+        {"link, file per image", true, false},
+        {"link, one file", true, true},
+        {"another user's folder, file per image", false, false},
+        {"another user's folder, one file", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedInteraction ui;
+        RowsRun r(c.bSingle ? QStringList{"--single"} : QStringList{}, {one});
+        TempFolder elsewhere;
+        elsewhere.Write(QStringLiteral("Zephyra.pdf"), kPrecious);
+        QString watched = elsewhere.Path();
+        if (c.bLink) {
+            // Prepared at the run folder's name before the run begins.
+            ASSERT_TRUE(QDir(r.out).removeRecursively());
+            ASSERT_TRUE(QFile::link(elsewhere.Path(), r.out));
+        } else {
+            QFile::copy(elsewhere.File(QStringLiteral("Zephyra.pdf")),
+                        r.out + QStringLiteral("/Zephyra.pdf"));
+            if (::chown(QFile::encodeName(r.out).constData(), 65534, 65534) != 0)
+                GTEST_SKIP() << "needs the right to give a folder to another user";
+            watched = r.out;
+        }
+        const QStringList before = QDir(watched).entryList(QDir::AllEntries | QDir::Hidden |
+                                                           QDir::System | QDir::NoDotAndDotDot);
+        RecordingWindow window(r.run, ui);
+        RunConversionWorker(r.run, window, {});
+
+        EXPECT_EQ(QDir(watched).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                          QDir::NoDotAndDotDot),
+                  before);
+        EXPECT_EQ(ReadAll(watched + QStringLiteral("/Zephyra.pdf")), kPrecious);
+        EXPECT_TRUE(QFileInfo(r.out).exists()) << "the folder at the name stays";
+        EXPECT_NE(r.Column(2), QStringList{QStringLiteral("Complete")});
+        EXPECT_EQ(ui.Messages().back().text, kRunWithoutResult);
+    }
 }

@@ -175,7 +175,9 @@ QString ParseConvertCommand(const QStringList& args, ConvertCommand* pCommand) {
     if (cmd.files.isEmpty())
         return QStringLiteral("no image file given");
 
-    cmd.strOutDir = out.absoluteFilePath();
+    // The folder the user named, links resolved: the run writes only into
+    // a folder that is itself no link.
+    cmd.strOutDir = out.canonicalFilePath();
     while (cmd.strOutDir.size() > 1 && cmd.strOutDir.endsWith(QLatin1Char('/')))
         cmd.strOutDir.chop(1);
     *pCommand = std::move(cmd);
