@@ -1,5 +1,6 @@
 #include "convert/ResultListCtrl.h"
 
+#include "wizard/ReportList.h"
 #include "wizard/SystemIcons.h"
 
 #include <QHeaderView>
@@ -31,31 +32,12 @@ public:
 } // namespace
 
 CResultListCtrl::CResultListCtrl(QWidget* pParent) : QTableWidget(pParent) {
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setWordWrap(false);
-    setShowGrid(true);
-    setCornerButtonEnabled(false);
+    SetUpReportList(*this);
     setFrameShape(QFrame::StyledPanel);
-    verticalHeader()->hide();
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(qMax(fontMetrics().height(), 16) + 4);
-    horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setStretchLastSection(false);
-    horizontalHeader()->setSortIndicatorShown(false);
-    setIconSize(QSize(16, 16));
 }
 
 void CResultListCtrl::InsertColumn(int nCol, const QString& strHeading, int nWidth) {
-    nCol = qBound(0, nCol, columnCount());
-    insertColumn(nCol);
-    auto* pHeader = new QTableWidgetItem(strHeading);
-    pHeader->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    setHorizontalHeaderItem(nCol, pHeader);
-    setColumnWidth(nCol, nWidth);
-    for (int nRow = 0; nRow < rowCount(); ++nRow)
-        setItem(nRow, nCol, new CResultItem(QString()));
+    InsertReportColumn(*this, nCol, strHeading, nWidth, [] { return new CResultItem(QString()); });
 }
 
 void CResultListCtrl::SetImageList(const CSystemImageList* pList) {

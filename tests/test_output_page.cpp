@@ -784,3 +784,19 @@ TEST(OutputPageExit, FinishAndYesEndsTheProcessWithExitCodeOne) {
     const QString pdf = out + QLatin1Char('/') + folders[0] + QStringLiteral("/a.pdf");
     EXPECT_TRUE(ParsePdf(ReadAll(pdf), 8).ok);
 }
+
+TEST_F(OutputPage, TabAndShiftTabLeaveTheResultList) {
+    GoToSettings({MakeImage(QStringLiteral("a.png")), MakeImage(QStringLiteral("b.png"))});
+    ASSERT_FALSE(HasFatalFailure());
+    StartRun();
+    ASSERT_TRUE(WaitForEnd());
+    NewMessages();
+    for (const Qt::KeyboardModifiers modifiers :
+         {Qt::KeyboardModifiers{}, Qt::KeyboardModifiers{Qt::ShiftModifier}}) {
+        UserInput::ClickCell(&list, 0, 2);
+        ASSERT_EQ(UserInput::FocusWidget(), &list);
+        UserInput::Key(Qt::Key_Tab, modifiers);
+        EXPECT_NE(UserInput::FocusWidget(), &list) << "Shift: " << (modifiers != Qt::NoModifier);
+        EXPECT_EQ(list.currentRow(), 0);
+    }
+}

@@ -1,4 +1,5 @@
 #include "pdf/PdfText.h"
+#include "support/HookedResultList.h"
 #include "support/PdfParse.h"
 #include "support/WriterFixture.h"
 
@@ -26,34 +27,6 @@ QByteArray ExpectedPage(int n, const QByteArray& mediaBox) {
            " 0 R\r\n>>\r\n/ProcSet [/PDF /Text /ImageB /ImageC /ImageI]\r\n>>\r\n/Contents [" +
            QByteArray::number(n + 1) + " 0 R ]\r\n>>\r\nendobj\r\n";
 }
-
-// Sets the stop request once the first row is marked complete, the way a
-// Stop confirmed while that row was converted would take effect.
-class StoppingList final : public IResultList {
-public:
-    StoppingList(CMemoryResultList& inner, std::atomic<bool>& stop)
-        : m_inner(inner), m_stop(stop) {}
-    int InsertItem(int nRow, const QString& strText, int nIcon) override {
-        return m_inner.InsertItem(nRow, strText, nIcon);
-    }
-    bool SetItemText(int nRow, int nCol, const QString& strText) override {
-        if (nCol == 2 && strText == QStringLiteral("Complete"))
-            m_stop = true;
-        return m_inner.SetItemText(nRow, nCol, strText);
-    }
-    bool SetItemIcon(int nRow, int nCol, int nIcon) override {
-        return m_inner.SetItemIcon(nRow, nCol, nIcon);
-    }
-    QString GetItemText(int nRow, int nCol) const override {
-        return m_inner.GetItemText(nRow, nCol);
-    }
-    int GetItemCount() const override { return m_inner.GetItemCount(); }
-    void DeleteAllItems() override { m_inner.DeleteAllItems(); }
-
-private:
-    CMemoryResultList& m_inner;
-    std::atomic<bool>& m_stop;
-};
 
 } // namespace
 
@@ -158,7 +131,13 @@ TEST_P(CombinedTest, WorkedNumberingWithAFailingMiddleRow) {
 TEST_P(CombinedTest, StopBetweenRowsFinishesTheFile) {
     for (int i = 0; i < 3; ++i)
         AddCombinedRow(MakeImage(QStringLiteral("s%1.png").arg(i), 12, 12, Kind::Colour));
-    StoppingList stopping(m_list, m_run.m_bStopRequested);
+    // The stop request is set once the first row is marked complete, the way
+    // a Stop confirmed while that row was converted takes effect.
+    HookedResultList stopping(m_list, HookedResultList::When::Before,
+                              [this](int, int nCol, const QString& strText) {
+                                  if (nCol == 2 && strText == QStringLiteral("Complete"))
+                                      m_run.m_bStopRequested = true;
+                              });
     m_run.m_pListResult = &stopping;
     ASSERT_EQ(Write(), 1);
 

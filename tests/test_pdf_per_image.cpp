@@ -3,6 +3,7 @@
 #include "pdf/FileTexts.h"
 #include "pdf/PdfText.h"
 #include "pdf/PdfWriter.h"
+#include "support/HookedResultList.h"
 #include "support/PdfParse.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFiles.h"
@@ -27,36 +28,6 @@ namespace {
 QByteArray Latin1(const QString& s) {
     return s.toLatin1();
 }
-
-// The result list as a writer sees it, passed on to another list; the hook
-// runs once, when the writer first puts a changed PDF name into a row.
-class RenameHookList final : public IResultList {
-public:
-    RenameHookList(IResultList& inner, std::function<void()> onRename)
-        : m_inner(inner), m_onRename(std::move(onRename)) {}
-
-    int InsertItem(int nRow, const QString& strText, int nIcon) override {
-        return m_inner.InsertItem(nRow, strText, nIcon);
-    }
-    bool SetItemText(int nRow, int nCol, const QString& strText) override {
-        const bool bDone = m_inner.SetItemText(nRow, nCol, strText);
-        if (nCol == kColPdf && m_onRename)
-            std::exchange(m_onRename, nullptr)();
-        return bDone;
-    }
-    bool SetItemIcon(int nRow, int nCol, int nIcon) override {
-        return m_inner.SetItemIcon(nRow, nCol, nIcon);
-    }
-    QString GetItemText(int nRow, int nCol) const override {
-        return m_inner.GetItemText(nRow, nCol);
-    }
-    int GetItemCount() const override { return m_inner.GetItemCount(); }
-    void DeleteAllItems() override { m_inner.DeleteAllItems(); }
-
-private:
-    IResultList& m_inner;
-    std::function<void()> m_onRename;
-};
 
 } // namespace
 
@@ -479,7 +450,13 @@ TEST_F(WriterFixture, TemporaryJpegThatCannotBeReopenedLeavesThePdfUpToTheImageS
     m_out.Write(QStringLiteral("r.pdf"), QByteArray("taken"));
     const QString temp = OutFile(QStringLiteral("r.jpeg"));
     bool bRemoved = false;
-    RenameHookList list(m_list, [&] { bRemoved = QFile::remove(temp); });
+    // Once, when the writer first puts a changed PDF name into a row.
+    bool bHooked = false;
+    HookedResultList list(m_list, HookedResultList::When::After,
+                          [&](int, int nCol, const QString&) {
+                              if (nCol == kColPdf && !std::exchange(bHooked, true))
+                                  bRemoved = QFile::remove(temp);
+                          });
     m_run.m_pListResult = &list;
     const int result = ConvertOne(image);
     m_run.m_pListResult = &m_list;

@@ -4,6 +4,7 @@
 #include "convert/ResultList.h"
 #include "convert/RunRows.h"
 #include "readers/QtPrint.h"
+#include "support/HookedResultList.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFiles.h"
 #include "wizard/ConversionSettings.h"
@@ -282,40 +283,17 @@ namespace {
 // A result list that raises an error once, right after it carried out one
 // given change: to the worker it looks as if the writer that made the
 // change had let the error out.
-class ThrowingList final : public IResultList {
-public:
-    ThrowingList(CMemoryResultList& inner, int nRow, int nCol, QString strText,
-                 std::function<void()> raise)
-        : m_inner(inner), m_nRow(nRow), m_nCol(nCol), m_strText(std::move(strText)),
-          m_raise(std::move(raise)) {}
-
-    int InsertItem(int nRow, const QString& strText, int nIcon) override {
-        return m_inner.InsertItem(nRow, strText, nIcon);
-    }
-    bool SetItemText(int nRow, int nCol, const QString& strText) override {
-        const bool bOk = m_inner.SetItemText(nRow, nCol, strText);
-        if (!m_bRaised && nRow == m_nRow && nCol == m_nCol && strText == m_strText) {
-            m_bRaised = true;
-            m_raise();
-        }
-        return bOk;
-    }
-    bool SetItemIcon(int nRow, int nCol, int nIcon) override {
-        return m_inner.SetItemIcon(nRow, nCol, nIcon);
-    }
-    QString GetItemText(int nRow, int nCol) const override {
-        return m_inner.GetItemText(nRow, nCol);
-    }
-    int GetItemCount() const override { return m_inner.GetItemCount(); }
-    void DeleteAllItems() override { m_inner.DeleteAllItems(); }
-
-private:
-    CMemoryResultList& m_inner;
-    int m_nRow, m_nCol;
-    QString m_strText;
-    std::function<void()> m_raise;
-    bool m_bRaised = false;
-};
+HookedResultList ThrowingList(IResultList& inner, int nRow, int nCol, const QString& strText,
+                              std::function<void()> raise) {
+    return HookedResultList(
+        inner, HookedResultList::When::After,
+        [=, bRaised = std::make_shared<bool>(false)](int r, int c, const QString& t) {
+            if (!*bRaised && r == nRow && c == nCol && t == strText) {
+                *bRaised = true;
+                raise();
+            }
+        });
+}
 
 } // namespace
 
@@ -338,7 +316,8 @@ TEST(RunWorker, AnErrorEscapingTheWriterFailsItsImageAndTheRunGoesOn) {
         ScriptedInteraction ui;
         RowsRun r({}, {a, a2, c});
         // The second a.pdf is renamed inside the writer, outside what it guards.
-        ThrowingList throwing(r.list, 1, kColPdf, QStringLiteral("a(1).pdf"), e.raise);
+        HookedResultList throwing =
+            ThrowingList(r.list, 1, kColPdf, QStringLiteral("a(1).pdf"), e.raise);
         r.run.m_pListResult = &throwing;
         RecordingWindow window(r.run, ui);
         RunConversionWorker(r.run, window, {});
@@ -360,8 +339,9 @@ TEST(RunWorker, AnErrorEscapingTheCombinedWriterFailsEveryRowItClaimed) {
     const QString c = WriteImage(images, QStringLiteral("c.png"));
     ScriptedInteraction ui;
     RowsRun r({"--single"}, {a, b, c});
-    ThrowingList throwing(r.list, 1, kColResult, QStringLiteral("Currently converting"),
-                          [] { throw std::runtime_error("disk on fire"); });
+    HookedResultList throwing =
+        ThrowingList(r.list, 1, kColResult, QStringLiteral("Currently converting"),
+                     [] { throw std::runtime_error("disk on fire"); });
     r.run.m_pListResult = &throwing;
     RecordingWindow window(r.run, ui);
     RunConversionWorker(r.run, window, {});

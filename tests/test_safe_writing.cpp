@@ -8,6 +8,7 @@
 #include "pdf/FileTexts.h"
 #include "readers/PdfReaders.h"
 #include "readers/QtPrint.h"
+#include "support/HookedResultList.h"
 #include "support/TestFiles.h"
 #include "support/WriterFixture.h"
 
@@ -276,37 +277,7 @@ TEST(SafeWriting, NamedPipesNeitherHoldTheRunUpNorTakeItsBytes) {
     }
 }
 
-namespace {
-
-// Removes the run folder as soon as the first row is reported "Complete",
-// as a user (or a clean-up job) could while a one-file run goes on.
-class RemovingList final : public IResultList {
-public:
-    RemovingList(CMemoryResultList& inner, QString folder)
-        : m_inner(inner), m_folder(std::move(folder)) {}
-    int InsertItem(int nRow, const QString& s, int nIcon) override {
-        return m_inner.InsertItem(nRow, s, nIcon);
-    }
-    bool SetItemText(int nRow, int nCol, const QString& s) override {
-        if (nRow == 0 && nCol == 2 && s == QLatin1String("Complete"))
-            QDir(m_folder).removeRecursively();
-        return m_inner.SetItemText(nRow, nCol, s);
-    }
-    bool SetItemIcon(int nRow, int nCol, int nIcon) override {
-        return m_inner.SetItemIcon(nRow, nCol, nIcon);
-    }
-    QString GetItemText(int nRow, int nCol) const override {
-        return m_inner.GetItemText(nRow, nCol);
-    }
-    int GetItemCount() const override { return m_inner.GetItemCount(); }
-    void DeleteAllItems() override { m_inner.DeleteAllItems(); }
-
-private:
-    CMemoryResultList& m_inner;
-    QString m_folder;
-};
-
-} // namespace
+namespace {} // namespace
 
 class SafeWritingRun : public WriterFixture {};
 
@@ -315,7 +286,14 @@ class SafeWritingRun : public WriterFixture {};
 TEST_F(SafeWritingRun, RunFolderRemovedDuringAOneFileRunClaimsNoImage) {
     AddCombinedRow(MakeImage(QStringLiteral("a.png"), 16, 16, Kind::Colour));
     AddCombinedRow(MakeImage(QStringLiteral("b.png"), 16, 16, Kind::Colour));
-    RemovingList list(m_list, m_out.Path());
+    // The run folder goes as soon as the first row is reported "Complete",
+    // as a user (or a clean-up job) could remove it while a one-file run goes on.
+    const QString folder = m_out.Path();
+    HookedResultList list(m_list, HookedResultList::When::Before,
+                          [folder](int nRow, int nCol, const QString& s) {
+                              if (nRow == 0 && nCol == 2 && s == QLatin1String("Complete"))
+                                  QDir(folder).removeRecursively();
+                          });
     m_run.m_pListResult = &list;
 
     EXPECT_EQ(m_run.WriteCombinedPdf(), 0);

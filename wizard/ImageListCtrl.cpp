@@ -1,6 +1,7 @@
 #include "wizard/ImageListCtrl.h"
 
 #include "convert/Interaction.h"
+#include "wizard/ReportList.h"
 #include "wizard/Resource.h"
 #include "wizard/ShellIcons.h"
 #include "wizard/SystemIcons.h"
@@ -74,23 +75,8 @@ bool IsDroppableType(const QString& strPath) {
 } // namespace
 
 CImageListCtrl::CImageListCtrl(QWidget* pParent) : QTableWidget(pParent) {
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Tab and Shift+Tab move the focus on to the page's other controls, as
-    // in any list, instead of from cell to cell.
-    setTabKeyNavigation(false);
-    setWordWrap(false);
-    setShowGrid(true);
-    setCornerButtonEnabled(false);
-    verticalHeader()->hide();
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(qMax(fontMetrics().height(), 16) + 4);
-    horizontalHeader()->setHighlightSections(false);
+    SetUpReportList(*this);
     horizontalHeader()->setSectionsClickable(true);
-    horizontalHeader()->setStretchLastSection(false);
-    horizontalHeader()->setSortIndicatorShown(false);
-    setIconSize(QSize(16, 16));
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DropOnly);
@@ -99,14 +85,8 @@ CImageListCtrl::CImageListCtrl(QWidget* pParent) : QTableWidget(pParent) {
 }
 
 void CImageListCtrl::InsertColumn(int nCol, const QString& strHeading, int nWidth) {
-    nCol = qBound(0, nCol, columnCount());
-    insertColumn(nCol);
-    auto* pHeader = new QTableWidgetItem(strHeading);
-    pHeader->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    setHorizontalHeaderItem(nCol, pHeader);
-    setColumnWidth(nCol, nWidth);
-    for (int nRow = 0; nRow < rowCount(); ++nRow)
-        setItem(nRow, nCol, new CImageListItem(QString()));
+    InsertReportColumn(*this, nCol, strHeading, nWidth,
+                       [] { return new CImageListItem(QString()); });
 }
 
 int CImageListCtrl::InsertItem(int nRow, const QString& strText, int nImage) {
