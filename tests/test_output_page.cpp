@@ -163,7 +163,8 @@ protected:
         UserInput::Click(Next());
         ASSERT_EQ(sheet.currentPage(), &page);
     }
-    // One PDF for all images, on the output settings page.
+    // One PDF for all images, on the output settings page: whether a click
+    // on its button chose it.
     bool ChooseSingleFile() {
         auto* pButton = Control<QAbstractButton>(&sheet.GetOutputSettingsPage(), "m_btnSinglePdf");
         if (!pButton)
@@ -334,8 +335,7 @@ TEST_F(OutputPage, AWholeRunIntoOneFile) {
     const QString b = MakeImage(QStringLiteral("b.jpg.png"));
     GoToSettings({a, b});
     ASSERT_FALSE(HasFatalFailure());
-    if (!ChooseSingleFile())
-        GTEST_SKIP() << "the output settings page offers no single PDF file yet";
+    ASSERT_TRUE(ChooseSingleFile()) << "a click on Make Single PDF File does not choose it";
     StartRun();
     ASSERT_TRUE(WaitForEnd());
 
@@ -443,8 +443,7 @@ TEST_F(OutputPage, AStopBeforeTheFirstImageRemovesTheRunFolder) {
 TEST_F(OutputPage, AStopBeforeTheFirstImageDeletesTheEmptySingleFile) {
     GoToSettings({MakeImage(QStringLiteral("a.png"))});
     ASSERT_FALSE(HasFatalFailure());
-    if (!ChooseSingleFile())
-        GTEST_SKIP() << "the output settings page offers no single PDF file yet";
+    ASSERT_TRUE(ChooseSingleFile()) << "a click on Make Single PDF File does not choose it";
     When(0, 2, kPending, [&] {
         ui.QueueAnswer(MsgAnswer::Yes);
         UserInput::Click(Next());
@@ -584,8 +583,7 @@ TEST_F(OutputPage, TheNextRunReadsTheSettingsAgain) {
     StartRun();
     ASSERT_TRUE(WaitForEnd());
     UserInput::Click(Back());
-    if (!ChooseSingleFile())
-        GTEST_SKIP() << "the output settings page offers no single PDF file yet";
+    ASSERT_TRUE(ChooseSingleFile()) << "a click on Make Single PDF File does not choose it";
     page.m_tFixedRunTime = kSomeInstant + 1;
     StartRun();
     ASSERT_TRUE(WaitForEnd());
