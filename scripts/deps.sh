@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever Zephyra needs and is missing.
 #   deps.sh build   - to build and run the program
-#   deps.sh test    - also what the tests need (PDF readers, time zones)
+#   deps.sh test    - also what the tests need (PDF readers, time zones, X
+#                     servers, bindfs for a file system that reports another
+#                     owner)
 set -euo pipefail
 
 build_pkgs=(
@@ -11,7 +13,7 @@ build_pkgs=(
   fonts-dejavu-core adwaita-icon-theme
 )
 test_pkgs=(clang-format libgtest-dev qpdf poppler-utils tzdata xvfb openbox x11-utils xdotool
-  qt6-base-private-dev)
+  qt6-base-private-dev bindfs)
 
 pkgs=("${build_pkgs[@]}")
 if [ "${1:-build}" = "test" ]; then

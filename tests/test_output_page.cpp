@@ -8,6 +8,8 @@
 #include "ImageSamples.h"
 #include "convert/DlgOutputPage.h"
 #include "pdf/PdfText.h"
+#include "pdf/RunFiles.h"
+#include "support/OtherOwnerMount.h"
 #include "support/PdfParse.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFiles.h"
@@ -33,6 +35,7 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <unistd.h>
 
 inline void PrintTo(const QString& str, std::ostream* pOut) {
     *pOut << '"' << str.toStdString() << '"';
@@ -148,12 +151,12 @@ protected:
     QAbstractButton* Cancel() const { return sheet.button(QWizard::CancelButton); }
 
     // The first page: the images through the open-file dialog, the output
-    // folder through Browse, then Next.
-    void GoToSettings(const QStringList& images) {
+    // folder (out unless given) through Browse, then Next.
+    void GoToSettings(const QStringList& images, const QString& output = QString()) {
         CDlgAddFiles& first = sheet.GetAddFilesPage();
         ui.QueueOpenFiles(images);
         UserInput::Click(Control<QAbstractButton>(&first, "m_btnAddImages"));
-        ui.QueueFolder(out);
+        ui.QueueFolder(output.isEmpty() ? out : output);
         UserInput::Click(Control<QAbstractButton>(&first, "m_btnBrowse"));
         UserInput::Click(Next());
         ASSERT_EQ(sheet.currentPage(), &sheet.GetOutputSettingsPage());
@@ -641,6 +644,114 @@ TEST_F(OutputPage, ANewRunBeginsOnlyAfterTheLastWorkerHasEnded) {
     // The new run's link, not the last run's.
     EXPECT_EQ(page.GetFolderLink().text(), second);
     EXPECT_EQ(page.GetFolderLink().GetURL(), second + QLatin1Char('/'));
+}
+
+// --- The run folder and the names in it ---------------------------------------
+
+// The output folder lies on a file system that reports another owner
+// ("nobody") for everything in it, the run folder that the page makes there
+// included: the run folder is the run's own all the same. A second run in
+// the same second takes the folder again (this program made it); a run
+// without result cleans up there as anywhere.
+TEST_F(OutputPage, ARunFolderOnAFileSystemThatReportsAnotherOwnerIsTheRunsOwn) {
+    OtherOwnerMount mount;
+    if (!mount.IsMounted())
+        GTEST_SKIP() << mount.WhyNot().toStdString();
+    GoToSettings({MakeImage(QStringLiteral("a.png")), MakeImage(QStringLiteral("b.png"))},
+                 mount.Path());
+    ASSERT_FALSE(HasFatalFailure());
+    page.m_tFixedRunTime = kSomeInstant;
+    StartRun();
+    ASSERT_TRUE(WaitForEnd());
+    const QString folder = RunFolder();
+    EXPECT_EQ(QFileInfo(folder).absolutePath(), mount.Path());
+    EXPECT_EQ(Column(2), (QStringList{kComplete, kComplete}));
+    EXPECT_EQ(Column(3), (QStringList{"", ""}));
+    EXPECT_EQ(Entries(folder), (QStringList{"a.pdf", "b.pdf"}));
+    EXPECT_TRUE(IsWholePdf(folder + QStringLiteral("/b.pdf"), 8));
+
+    UserInput::Click(Back());
+    ASSERT_TRUE(ChooseSingleFile()) << "a click on Make Single PDF File does not choose it";
+    StartRun();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(RunFolder(), folder);
+    EXPECT_EQ(Column(2), (QStringList{kComplete, kComplete}));
+    EXPECT_EQ(Entries(folder), (QStringList{"Zephyra.pdf", "a.pdf", "b.pdf"}));
+    EXPECT_TRUE(IsWholePdf(folder + QStringLiteral("/Zephyra.pdf"), 11));
+
+    // Stopped before its first image: the empty file and its folder go.
+    UserInput::Click(Back());
+    page.m_tFixedRunTime = kSomeInstant + 1;
+    When(1, 2, kPending, [&] {
+        ui.QueueAnswer(MsgAnswer::Yes);
+        UserInput::Click(Next());
+    });
+    StartRun();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(NewMessages(), (QStringList{kCompleted, kCompleted, kStopQuestion, kNoResult}));
+    EXPECT_EQ(Entries(mount.Path()), QStringList{QFileInfo(folder).fileName()});
+}
+
+// What lies at the run folder's name before the run begins and is not the
+// program's: a link to a folder elsewhere, or a folder of another user's.
+// The run writes nothing into it and removes nothing from it.
+TEST_F(OutputPage, WhatLiesAtTheRunFolderNameBeforeTheRunIsNeverWrittenInto) {
+    GoToSettings({MakeImage(QStringLiteral("a.png"))});
+    ASSERT_FALSE(HasFatalFailure());
+    const QByteArray kPrecious = "someone else's bytes\n";
+    for (const bool bLink : {true, false}) {
+        SCOPED_TRACE(bLink ? "a link" : "another user's folder");
+        const std::time_t tRun = kSomeInstant + (bLink ? 0 : 1);
+        const QString atName = out + QLatin1Char('/') + FormatPdfDate(tRun, true);
+        TempFolder elsewhere;
+        elsewhere.Write(QStringLiteral("a.pdf"), kPrecious);
+        QString watched = elsewhere.Path();
+        if (bLink) {
+            ASSERT_TRUE(QFile::link(elsewhere.Path(), atName));
+        } else {
+            ASSERT_TRUE(QDir().mkpath(atName));
+            ASSERT_TRUE(QFile::copy(elsewhere.File(QStringLiteral("a.pdf")),
+                                    atName + QStringLiteral("/a.pdf")));
+            if (::chown(QFile::encodeName(atName).constData(), 65534, 65534) != 0)
+                GTEST_SKIP() << "needs the right to give a folder to another user";
+            watched = atName;
+        }
+        page.m_tFixedRunTime = tRun;
+        StartRun();
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_EQ(Column(2), QStringList{kFailed});
+        EXPECT_EQ(NewMessages(), QStringList{kNoResult});
+        EXPECT_EQ(QFileInfo(atName).isSymLink(), bLink);
+        EXPECT_EQ(Entries(watched), QStringList{"a.pdf"});
+        EXPECT_EQ(ReadAll(watched + QStringLiteral("/a.pdf")), kPrecious);
+        UserInput::Click(Back());
+    }
+}
+
+// An image named with a byte that is no part of UTF-8 (Latin-1 "é"), added
+// with Add Folder: it converts, and its PDF carries the same bytes.
+TEST_F(OutputPage, AnImageWhoseNameIsNoUtf8IsAddedByFolderAndConverted) {
+    const QString plain = MakeImage(QStringLiteral("plain.png"));
+    const QByteArray latin1 = QFile::encodeName(in) + "/lat\xe9in.png";
+    ASSERT_EQ(::rename(QFile::encodeName(plain).constData(), latin1.constData()), 0);
+    CDlgAddFiles& first = sheet.GetAddFilesPage();
+    ui.QueueFolder(in);
+    UserInput::Click(Control<QAbstractButton>(&first, "m_btnAddFolder"));
+    ui.QueueFolder(out);
+    UserInput::Click(Control<QAbstractButton>(&first, "m_btnBrowse"));
+    UserInput::Click(Next());
+    ASSERT_EQ(sheet.currentPage(), &sheet.GetOutputSettingsPage());
+    StartRun();
+    ASSERT_TRUE(WaitForEnd());
+
+    ASSERT_EQ(list.rowCount(), 1);
+    EXPECT_EQ(NativeName(Column(0)[0]), latin1);
+    EXPECT_EQ(NativeName(Column(1)[0]), QByteArray("lat\xe9in.pdf"));
+    EXPECT_EQ(Column(2), QStringList{kComplete});
+    EXPECT_EQ(Column(3), QStringList{""});
+    const QByteArray pdf = QFile::encodeName(RunFolder()) + "/lat\xe9in.pdf";
+    EXPECT_EQ(::access(pdf.constData(), F_OK), 0) << "no file " << pdf.toStdString();
+    EXPECT_EQ(NewMessages(), QStringList{kCompleted});
 }
 
 // --- A real question ----------------------------------------------------------
