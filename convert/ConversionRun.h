@@ -92,7 +92,7 @@ public:
 
     // How the run holds its run folder (pdf/RunFiles.h): by the identity
     // taken when the conversion page made it, or when the folder was named
-    // as the run folder; unset, only a folder of this user's own is taken.
+    // as the run folder; unset, the run makes no file.
     RunFolderId m_saveFolderId;
     // The one file for all images, as the combined writer made it: the file
     // that a run without result deletes.

@@ -120,7 +120,7 @@ FolderIdentity IdentityOf(const struct stat& st) {
 
 // Whether the folder is the one the run holds.
 bool Holds(const struct stat& st, const RunFolderId& id) {
-    return id ? IdentityOf(st) == *id : st.st_uid == ::geteuid();
+    return id && IdentityOf(st) == *id;
 }
 
 // The run folders that this program made and has not removed, each at the

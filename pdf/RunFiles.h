@@ -57,18 +57,17 @@ struct FolderIdentity {
     bool operator==(const FolderIdentity&) const = default;
 };
 
-// How a run holds its run folder. A run writes and removes files only in its
-// run folder, and before each file it makes there it looks again that the
-// name still leads to that folder, not through a link:
-//  - a folder that this program made is held by its identity, taken when it
-//    was made, whatever owner the file system reports for it (a network or
-//    user-space file system may report another user, or a fixed one);
-//  - so is the folder that the user named as the run folder;
-//  - a run without an identity takes a folder of this user's own only.
-// A link at the run folder's name, or a folder that this program did not
-// make and that belongs to someone else (anyone can foresee the name in a
-// shared output location and prepare it), is never written into nor cleaned
-// up.
+// How a run holds its run folder: by its identity, whatever owner the file
+// system reports for it (a network or user-space file system may report
+// another user, or a fixed one, even for a folder this program has just
+// made). The identity is taken when this program makes the folder, or when
+// the user names a folder as the run folder. A run writes and removes files
+// only in its run folder, and before each file it makes there it looks again
+// that the name still leads to that very folder, not through a link. A link
+// at the run folder's name, or a folder that this program did not make and
+// that belongs to someone else (anyone can foresee the name in a shared
+// output location and prepare it), is never written into nor cleaned up.
+// Without an identity a run holds no folder and makes no file.
 using RunFolderId = std::optional<FolderIdentity>;
 
 // Makes the run folder (the path without its trailing '/') and takes its

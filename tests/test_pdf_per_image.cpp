@@ -3,6 +3,7 @@
 #include "pdf/FileTexts.h"
 #include "pdf/PdfText.h"
 #include "pdf/PdfWriter.h"
+#include "pdf/RunFiles.h"
 #include "support/HookedResultList.h"
 #include "support/PdfParse.h"
 #include "support/ScriptedInteraction.h"
@@ -449,6 +450,7 @@ TEST_F(WriterFixture, AnImageWhosePdfNameFitsConvertsWhateverItsTemporaryName) {
         SCOPED_TRACE(c.name);
         TempFolder out;
         m_run.m_strSaveFolder = out.Path();
+        m_run.m_saveFolderId = IdentifyChosenFolder(out.Path());
         m_list.DeleteAllItems();
         const QString image = MakeImage(c.base + QStringLiteral(".png"), 8, 8, Kind::Colour);
         if (!c.taken.isEmpty())
@@ -472,6 +474,7 @@ TEST_F(WriterFixture, AnImageWhosePdfNameFitsConvertsWhateverItsTemporaryName) {
         QFile::remove(image);
     }
     m_run.m_strSaveFolder = m_out.Path();
+    m_run.m_saveFolderId = IdentifyChosenFolder(m_out.Path());
 }
 
 TEST_F(WriterFixture, PdfThatCannotBeCreatedShowsAPlainBoxAndLeavesNoTemporaryFile) {
