@@ -158,6 +158,8 @@ private:
 } // namespace
 
 void RunConversionRows(CConversionRun& run, const IconLookup& iconOf) {
+    // Only a file this run makes is this run's to delete.
+    run.m_singleFile = MadeFile();
     if (run.m_pListResult == nullptr)
         return;
     IResultList& list = *run.m_pListResult;
