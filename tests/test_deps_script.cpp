@@ -54,8 +54,9 @@ private:
 class DepsScript : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* sub : {"apt/admin", "apt/lists/partial", "apt/cache/archives/partial",
-                                "apt/parts", "apt/preferences", "apt/sources", "dpkg", "bin"})
+        for (const char* sub :
+             {"apt/admin", "apt/lists/partial", "apt/cache/archives/partial", "apt/parts",
+              "apt/preferences", "apt/sources", "apt/state", "apt/log", "dpkg", "bin"})
             ASSERT_TRUE(QDir().mkpath(dir.File(QString::fromLatin1(sub))));
         // apt-get sees the machine's installed packages.
         ASSERT_TRUE(QFile::copy(QStringLiteral("/var/lib/dpkg/status"), Admin() + "/status"));
@@ -63,9 +64,11 @@ protected:
         dir.Write(QStringLiteral("dpkg/status"), {});
         const QString apt = dir.File(QStringLiteral("apt"));
         dir.Write(QStringLiteral("apt/apt.conf"),
-                  QStringLiteral("Dir::State::status \"%1/admin/status\";\n"
+                  QStringLiteral("Dir::State \"%1/state\";\n"
+                                 "Dir::State::status \"%1/admin/status\";\n"
                                  "Dir::State::Lists \"%1/lists\";\n"
                                  "Dir::Cache \"%1/cache\";\n"
+                                 "Dir::Log \"%1/log\";\n"
                                  "Dir::Etc::SourceList \"%1/sources.list\";\n"
                                  "Dir::Etc::SourceParts \"%1/sources\";\n"
                                  "Dir::Etc::Parts \"%1/parts\";\n"
