@@ -2,6 +2,7 @@
 #include "support/TestFiles.h"
 
 #include "convert/AxImage.h"
+#include "convert/ImageFileDevice.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,10 +11,13 @@
 #include <turbojpeg.h>
 
 #include <array>
+#include <cstring>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -753,4 +757,237 @@ TEST(AxImageLoad, TheReadmeSaysATiffGivesItsFirstPageOnly) {
         said =
             said || (item.contains(QLatin1String("TIFF")) && item.contains(QLatin1String("first")));
     EXPECT_TRUE(said) << list.toStdString();
+}
+
+namespace {
+
+const QString kDamaged = QStringLiteral("The image file is damaged or incomplete");
+const QString kIncomplete = QStringLiteral("The image file is incomplete (it ends too early)");
+
+// The JPEG with another size written into its first frame header, whatever
+// its coding.
+QByteArray ClaimFrameSize(QByteArray jpeg, int width, int height) {
+    for (qsizetype at = 2; at + 9 <= jpeg.size();) {
+        const int marker = uchar(jpeg[at + 1]);
+        if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
+            jpeg[at + 5] = char(height >> 8);
+            jpeg[at + 6] = char(height & 0xFF);
+            jpeg[at + 7] = char(width >> 8);
+            jpeg[at + 8] = char(width & 0xFF);
+            break;
+        }
+        at += 2 + (uchar(jpeg[at + 2]) << 8 | uchar(jpeg[at + 3]));
+    }
+    return jpeg;
+}
+
+// A run-length coded 8-bit BMP of runs of two pixels, every row ended by
+// its end-of-line code and the picture by the end-of-bitmap code.
+QByteArray RleBmp(int width, int height) {
+    QByteArray data;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; x += 2)
+            data.append(char(std::min(2, width - x))).append(char((x * 7 + y * 3) & 0xFF));
+        data.append('\0').append('\0');
+    }
+    data.append('\0').append('\1');
+    QByteArray palette;
+    for (int i = 0; i < 256; ++i)
+        palette.append(char(i)).append(char(255 - i)).append(char(i * 5)).append('\0');
+    const auto le = [](QByteArray& b, quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            b.append(char((v >> (8 * i)) & 0xFF));
+    };
+    const quint32 dataAt = 14 + 40 + quint32(palette.size());
+    QByteArray bmp("BM");
+    le(bmp, dataAt + quint32(data.size()), 4);
+    le(bmp, 0, 4);
+    le(bmp, dataAt, 4);
+    le(bmp, 40, 4);
+    le(bmp, quint32(width), 4);
+    le(bmp, quint32(height), 4);
+    le(bmp, 1, 2);
+    le(bmp, 8, 2);
+    le(bmp, 1, 4); // run-length coded, 8 bits
+    le(bmp, quint32(data.size()), 4);
+    le(bmp, 2835, 4);
+    le(bmp, 2835, 4);
+    le(bmp, 256, 4);
+    le(bmp, 0, 4);
+    return bmp + palette + data;
+}
+
+// Where each marker segment of a JPEG stream starts, in file order, the
+// scans' coded data stepped over.
+std::vector<std::pair<int, qsizetype>> Segments(const QByteArray& jpeg) {
+    std::vector<std::pair<int, qsizetype>> segments;
+    qsizetype at = 2;
+    while (at + 4 <= jpeg.size()) {
+        const int marker = uchar(jpeg[at + 1]);
+        segments.emplace_back(marker, at);
+        if (marker == 0xD9)
+            break;
+        at += 2 + (uchar(jpeg[at + 2]) << 8 | uchar(jpeg[at + 3]));
+        if (marker == 0xDA) {
+            while (at + 1 < jpeg.size() &&
+                   !(uchar(jpeg[at]) == 0xFF && uchar(jpeg[at + 1]) != 0 &&
+                     (uchar(jpeg[at + 1]) < 0xD0 || uchar(jpeg[at + 1]) > 0xD7)))
+                ++at;
+        }
+    }
+    return segments;
+}
+
+// The position of the n-th (from 0) segment with the marker.
+qsizetype SegmentAt(const QByteArray& jpeg, int marker, int n) {
+    for (const auto& [m, at] : Segments(jpeg)) {
+        if (m == marker && n-- == 0)
+            return at;
+    }
+    ADD_FAILURE() << "no such segment";
+    return 0;
+}
+
+// Bytes that a fixed generator gives, the same on every run.
+QByteArray SeededBytes(int count, quint32 seed) {
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        bytes.append(char(seed >> 24));
+    }
+    return bytes;
+}
+
+} // namespace
+
+// The reason a file is refused is true of it: a file without pixels or
+// whose size cannot be read is damaged, not too large; a side beyond what a
+// JPEG can hold is named as such; a bitmap or a JPEG that holds less than
+// its header announces is incomplete, not "Complete" with pixels of the
+// reader's own.
+TEST(AxImageLoad, EachReasonIsTrueOfItsFile) {
+    const QString sideText =
+        QStringLiteral("The image is too large to convert (%1 pixels; a side may be at most "
+                       "65500 pixels)");
+    const QString countText =
+        QStringLiteral("The image is too large to convert (%1 pixels; the limit is 400 million "
+                       "pixels)");
+    const QByteArray png = samples::Encode(samples::Quadrants(32, 16), "png");
+    const QByteArray jpeg = samples::Jpeg(Noise(16, 16), 90);
+    const QByteArray rle = RleBmp(64, 48);
+    // A picture of 16 x 8 claiming 16 x 4096, with stray bytes in front of a
+    // table, which the decoder only warns about: its warning about the data
+    // running out is then never told.
+    QByteArray stretched = ClaimFrameSize(samples::Jpeg(samples::Quadrants(16, 8)), 16, 4096);
+    stretched.insert(SegmentAt(stretched, 0xC4, 0), "stray");
+    // A progressive file with stray bytes between two scans and an unknown
+    // component in a later scan's header: an error after a warning.
+    QByteArray brokenScan = samples::Jpeg(Noise(64, 64), 90, true);
+    brokenScan[SegmentAt(brokenScan, 0xDA, 4) + 5] = char(0x7F);
+    brokenScan.insert(SegmentAt(brokenScan, 0xDA, 2), "stray");
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"jpeg start only", QByteArray("\xFF\xD8\xFF", 3), kDamaged},
+        {"jpeg header, no image data", QByteArray("\xFF\xD8\xFF\xE0garbage"), kDamaged},
+        {"jpeg start and random bytes", QByteArray("\xFF\xD8\xFF", 3) + SeededBytes(4000, 7),
+         kDamaged},
+        {"png 100000 x 1", ClaimPngSize(png, 100000, 1), sideText.arg("100000 x 1")},
+        {"jpeg 8 x 65501", ClaimFrameSize(jpeg, 8, 65501), sideText.arg("8 x 65501")},
+        {"png 25000 x 20000", ClaimPngSize(png, 25000, 20000), countText.arg("25000 x 20000")},
+        {"icon whose one picture is 70000 x 16", IconOfOnePicture(ClaimPngSize(png, 70000, 16), 1),
+         sideText.arg("70000 x 16")},
+        {"run-length bmp cut", rle.left(rle.size() / 2), kIncomplete},
+        {"jpeg claiming more rows than it codes", stretched, kDamaged},
+        {"jpeg with an error after a warning", brokenScan, kDamaged},
+    };
+    TempFolder dir;
+    CAxImage whole;
+    ASSERT_NE(Load(whole, dir.Write(QStringLiteral("whole.bmp"), rle)), 0)
+        << "the whole run-length bmp loads";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CAxImage engine;
+        EXPECT_EQ(Load(engine, dir.Write(QStringLiteral("in"), c.bytes)), 0);
+        EXPECT_EQ(engine.GetErrorText().toStdString(), c.reason.toStdString());
+    }
+}
+
+namespace {
+
+// Cuts the file short once a read reaches a given offset, as another
+// program truncating it at that moment would.
+struct CutWhileRead {
+    static inline QByteArray path;
+    static inline qint64 trigger = 0;
+    static inline qint64 keep = 0;
+    static inline bool cut = false;
+
+    static void Observe(qint64 reached) {
+        if (!cut && reached >= trigger) {
+            cut = true;
+            EXPECT_EQ(::truncate(path.constData(), off_t(keep)), 0);
+        }
+    }
+};
+
+// A picture of random pixels, whose PNG file is as large as its pixels.
+QImage RandomPicture(int width, int height) {
+    QImage picture(width, height, QImage::Format_RGB888);
+    const QByteArray bytes = SeededBytes(int(picture.sizeInBytes()), 11);
+    std::memcpy(picture.bits(), bytes.constData(), std::size_t(bytes.size()));
+    return picture;
+}
+
+} // namespace
+
+// A file that loses its end while the engine reads it fails as incomplete,
+// whichever reader reads it: cut once its first bytes have been looked at
+// (after its size was taken), and for the readers that take the file in
+// pieces, cut again when half of it has been read. Unharmed, each loads.
+TEST(AxImageLoad, AFileCutShortWhileItIsReadIsIncomplete) {
+    const QImage noise = Noise(300, 200);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool readInPieces; // not read whole at once
+    };
+    const Case cases[] = {
+        {"bmp", samples::Encode(noise, "bmp"), true},
+        {"run-length bmp", RleBmp(300, 200), true},
+        {"png", samples::Encode(RandomPicture(300, 200), "png"), true},
+        {"icon", samples::Ico({Noise(128, 128)}), true},
+        {"tiff", samples::Tiff({noise}), true},
+        {"jpeg", samples::Jpeg(noise, 90), false},
+    };
+    TempFolder dir;
+    for (const Case& c : cases) {
+        ASSERT_GT(c.bytes.size(), 48 * 1024) << c.name << ": larger than what is read at once";
+        for (const qint64 trigger : {qint64(1), c.bytes.size() / 2, c.bytes.size() + 1}) {
+            if (trigger > 1 && trigger <= c.bytes.size() && !c.readInPieces)
+                continue;
+            const bool cutting = trigger <= c.bytes.size();
+            SCOPED_TRACE(testing::Message() << c.name << ", cut after " << trigger << " bytes");
+            const QString path = dir.Write(QStringLiteral("in"), c.bytes);
+            CutWhileRead::path = QFile::encodeName(path);
+            CutWhileRead::trigger = trigger;
+            CutWhileRead::keep = trigger == 1 ? c.bytes.size() * 2 / 5 : c.bytes.size() * 3 / 4;
+            CutWhileRead::cut = false;
+            CImageFileDevice::SetReadObserver(&CutWhileRead::Observe);
+            CAxImage engine;
+            const int loaded = Load(engine, path);
+            CImageFileDevice::SetReadObserver(nullptr);
+            EXPECT_EQ(CutWhileRead::cut, cutting);
+            if (cutting) {
+                EXPECT_EQ(loaded, 0);
+                EXPECT_EQ(engine.GetErrorText().toStdString(), kIncomplete.toStdString());
+            } else {
+                EXPECT_NE(loaded, 0) << engine.GetErrorText().toStdString();
+            }
+        }
+    }
 }
