@@ -3,6 +3,7 @@
 
 #include "convert/AxImage.h"
 #include "convert/ImageFileDevice.h"
+#include "convert/ImagePixels.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -987,6 +990,118 @@ TEST(AxImageLoad, AFileCutShortWhileItIsReadIsIncomplete) {
                 EXPECT_EQ(engine.GetErrorText().toStdString(), kIncomplete.toStdString());
             } else {
                 EXPECT_NE(loaded, 0) << engine.GetErrorText().toStdString();
+            }
+        }
+    }
+}
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSpaceBounds = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSpaceBounds = false;
+#else
+constexpr bool kAddressSpaceBounds = true;
+#endif
+#else
+constexpr bool kAddressSpaceBounds = true;
+#endif
+
+// The address space this process holds now, in bytes.
+qint64 AddressSpace() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// Loads the file in a child process that may take at most `extra` bytes of
+// address space beyond what it holds when it starts (without a bound where
+// the build's checker holds a vast address space of its own); the reason
+// it gave, or "loaded". A watchdog ends a child that hangs.
+std::string ReasonInChild(const QString& path, qint64 extra) {
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return "no pipe";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        ::alarm(300);
+        if (kAddressSpaceBounds) {
+            const rlim_t bound = rlim_t(AddressSpace() + extra);
+            const struct rlimit limit { bound, bound };
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
+        CAxImage engine;
+        const QByteArray text =
+            Load(engine, path) ? QByteArray("loaded") : engine.GetErrorText().toUtf8();
+        const bool written =
+            ::write(fds[1], text.constData(), std::size_t(text.size())) == ssize_t(text.size());
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(fds[1]);
+    std::string text;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+        text.append(buf, std::size_t(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "the child did not finish: " + text;
+    return text;
+}
+
+} // namespace
+
+// A JPEG of a few hundred bytes that claims 20000 x 20000 pixels holds far
+// fewer coded bytes than any encoder spends on that many blocks: it is
+// refused as damaged before a decoder takes memory for its pixels, within
+// 200 MB of address space, progressive or not.
+TEST(AxImageLoad, ATinyJpegClaimingAHugeImageIsRefusedBeforeDecoding) {
+    TempFolder dir;
+    for (const bool progressive : {true, false}) {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
+        const QByteArray bomb = ClaimFrameSize(
+            samples::Jpeg(samples::Quadrants(16, 16), 90, progressive), 20000, 20000);
+        ASSERT_LT(bomb.size(), 1000);
+        EXPECT_EQ(ReasonInChild(dir.Write(QStringLiteral("bomb.jpg"), bomb), 200 << 20),
+                  kDamaged.toStdString());
+    }
+}
+
+// The floor of coded data stays below what real files hold: all-white
+// pictures, the least data there is per block, of every coding the encoder
+// makes (baseline and progressive, grey and colour, at the top quality and a
+// low one) hold at least twice the floor, and they load. The bytes per
+// block do not depend on the size (a benchmark measures them at 20000 x
+// 20000 pixels, with the same figures).
+TEST(AxImageLoad, AllWhiteJpegsHoldMoreThanTheFloorAndLoad) {
+    TempFolder dir;
+    for (const bool grey : {true, false}) {
+        QImage white(2000, 2000, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+        white.fill(Qt::white);
+        for (const bool progressive : {false, true}) {
+            for (const int quality : {100, 10}) {
+                SCOPED_TRACE(testing::Message()
+                             << (grey ? "grey " : "colour ")
+                             << (progressive ? "progressive " : "baseline ") << quality);
+                const QByteArray jpeg = samples::Jpeg(white, quality, progressive);
+                const JpegCoding coding =
+                    MeasureJpegCoding(reinterpret_cast<const unsigned char*>(jpeg.constData()),
+                                      std::size_t(jpeg.size()));
+                EXPECT_EQ(coding.width, 2000);
+                EXPECT_GT(coding.blocks, 0u);
+                EXPECT_GE(coding.codedBytes, 2 * JpegCodedFloor(coding));
+                CAxImage engine;
+                EXPECT_NE(Load(engine, dir.Write(QStringLiteral("white.jpg"), jpeg)), 0)
+                    << engine.GetErrorText().toStdString();
             }
         }
     }
