@@ -583,7 +583,8 @@ Trouble DecoderTrouble(tjhandle decoder) {
         jpeg_std_error(&messages);
         const auto text = [&](int code) {
             const QByteArray t(messages.jpeg_message_table[code]);
-            return t.left(t.indexOf('%'));
+            const qsizetype field = t.indexOf('%');
+            return field < 0 ? t : t.left(field);
         };
         // The warnings come last in the table, from JWRN_ADOBE_XFORM on;
         // the ones after JWRN_TOO_MUCH_DATA depend on how the decoder was
@@ -601,12 +602,16 @@ Trouble DecoderTrouble(tjhandle decoder) {
     }();
     if (tjGetErrorCode(decoder) != TJERR_WARNING)
         return Trouble::Error;
+    // The longest text that begins the message: "Corrupt JPEG data: " alone
+    // begins several.
     const QByteArray message(tjGetErrorStr2(decoder));
+    const Warning* found = nullptr;
     for (const Warning& w : warnings) {
-        if (!w.text.isEmpty() && message.startsWith(w.text))
-            return w.trouble;
+        if (!w.text.isEmpty() && message.startsWith(w.text) &&
+            (!found || w.text.size() > found->text.size()))
+            found = &w;
     }
-    return Trouble::Error;
+    return found ? found->trouble : Trouble::Error;
 }
 
 struct CAxImage::Impl {
@@ -641,7 +646,12 @@ Buffer CAxImage::Impl::TakeBuffer(std::size_t bytes) {
 }
 
 Outcome CAxImage::Impl::ReadJpeg(QByteArray& bytes, Pixels& out) {
-    if (!decoder && !(decoder = tjInitDecompress())) {
+    // A fresh decoder for every file: a decoder keeps the tables of the
+    // files it read before (and TurboJPEG its warning), and a file lacking
+    // some of its own would be decoded with another file's.
+    if (decoder)
+        tjDestroy(decoder);
+    if (!(decoder = tjInitDecompress())) {
         error = NoMemoryText();
         return Outcome::Failed;
     }

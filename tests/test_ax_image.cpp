@@ -697,9 +697,26 @@ TEST(AxImageSave, TurnedWhileEncodingAsIfTurnedFirst) {
     }
 }
 
+namespace {
+
+// The JPEG without its marker segments of one kind, in front of its scan.
+QByteArray WithoutSegments(QByteArray jpeg, int marker) {
+    for (qsizetype at = 2; at + 4 <= jpeg.size() && uchar(jpeg[at + 1]) != 0xDA;) {
+        const qsizetype length = 2 + (uchar(jpeg[at + 2]) << 8 | uchar(jpeg[at + 3]));
+        if (uchar(jpeg[at + 1]) == marker)
+            jpeg.remove(at, length);
+        else
+            at += length;
+    }
+    return jpeg;
+}
+
+} // namespace
+
 // One engine serves a whole run and keeps its pixel buffers from image to
-// image: whatever came before, each image saves exactly as with a fresh
-// engine, and a failed load leaves the current image, turns included.
+// image: whatever came before (a file lacking tables of its own does not
+// borrow the last file's), each image saves exactly as with a fresh engine,
+// and a failed load leaves the current image, turns included.
 TEST(AxImageLoad, ARunOfImagesSavesAsFreshEngines) {
     TempFolder dir;
     const QByteArray colour = samples::Jpeg(Noise(130, 67), 90);
@@ -720,6 +737,9 @@ TEST(AxImageLoad, ARunOfImagesSavesAsFreshEngines) {
         {"broken file", QByteArray("no picture here"), 0, false},
         {"colour", colour, 0, true},
         {"cmyk", samples::CmykJpeg(samples::Quadrants(32, 16), true), 2, true},
+        {"progressive, with tables of its own", samples::Jpeg(Noise(40, 30), 75, true), 0, true},
+        {"without Huffman tables (the standard ones serve)", WithoutSegments(colour, 0xC4), 0,
+         true},
         {"larger colour", samples::Jpeg(Noise(300, 200), 80), 0, true},
         {"colour after a larger one", colour, 0, true},
     };
@@ -883,6 +903,8 @@ TEST(AxImageLoad, EachReasonIsTrueOfItsFile) {
     // running out is then never told.
     QByteArray stretched = ClaimFrameSize(samples::Jpeg(samples::Quadrants(16, 8)), 16, 4096);
     stretched.insert(SegmentAt(stretched, 0xC4, 0), "stray");
+    const QByteArray photo = samples::Jpeg(Noise(64, 64), 90);
+    const QByteArray cut = photo.left(photo.size() * 2 / 3) + QByteArray("\xFF\xD9", 2);
     // A progressive file with stray bytes between two scans and an unknown
     // component in a later scan's header: an error after a warning.
     QByteArray brokenScan = samples::Jpeg(Noise(64, 64), 90, true);
@@ -905,6 +927,7 @@ TEST(AxImageLoad, EachReasonIsTrueOfItsFile) {
         {"icon whose one picture is 70000 x 16", IconOfOnePicture(ClaimPngSize(png, 70000, 16), 1),
          sideText.arg("70000 x 16")},
         {"run-length bmp cut", rle.left(rle.size() / 2), kIncomplete},
+        {"jpeg cut in its data, its end marker kept", cut, kIncomplete},
         {"jpeg claiming more rows than it codes", stretched, kDamaged},
         {"jpeg with an error after a warning", brokenScan, kDamaged},
     };
