@@ -160,6 +160,7 @@ void CDlgOutputPage::BeginRun(bool bStopRequested) {
     m_linkFolder.setToolTip(m_strSaveFolder);
 
     CopySettings(*pSheet);
+    m_listResult.FollowConvertingRow();
     SetBusy(!bStopRequested);
     m_bStopRequested.store(bStopRequested);
 

@@ -19,11 +19,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QThread>
 #include <QTimer>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -368,6 +371,127 @@ TEST_F(OutputPage, EveryImageFailingLeavesNoFolderAndNoLink) {
     EXPECT_FALSE(page.GetLocationLabel().isVisible());
     EXPECT_EQ(Next()->text(), kFinish);
     EXPECT_TRUE(Back()->isVisible());
+}
+
+// --- Following the run and reading the rows ----------------------------------
+
+TEST_F(OutputPage, TheListKeepsTheConvertingRowInViewUntilTheUserMovesIt) {
+    constexpr int kImages = 30;
+    QStringList images;
+    for (int i = 0; i < kImages; ++i)
+        images << MakeImage(QStringLiteral("%1.png").arg(i, 2, 10, QLatin1Char('0')));
+    GoToSettings(images);
+    ASSERT_FALSE(HasFatalFailure());
+    QScrollBar* pBar = list.verticalScrollBar();
+    // Wholly in view, from top to bottom.
+    const auto inView = [&](int nRow) {
+        const QRect r = list.visualRect(list.model()->index(nRow, 0));
+        return nRow < list.rowCount() && r.top() >= 0 && r.bottom() < list.viewport()->height();
+    };
+
+    // The user moves the list while row kUserRow is in hand, each run another way.
+    constexpr int kUserRow = 20;
+    const struct {
+        const char* how;
+        std::function<void()> move;
+    } ways[] = {
+        {"wheel", [&] { UserInput::Wheel(list.viewport(), 1); }},
+        // The scroll bar's upper arrow.
+        {"scroll bar",
+         [&] { UserInput::Click(pBar, QPoint(pBar->width() / 2, pBar->width() / 2)); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        // Rows that were not where they should be when they finished: until
+        // the user's move, in view and scrolled no further than needed (the
+        // row is the lowest in view, or the list is at its top); after it,
+        // the list where the user left it.
+        QList<int> misplaced;
+        int nLeftAt = -1;
+        bool bMoved = false;
+        const QMetaObject::Connection watch = QObject::connect(
+            &list, &QTableWidget::itemChanged, &list, [&](QTableWidgetItem* pItem) {
+                if (pItem->column() != 2)
+                    return;
+                const int nRow = pItem->row();
+                if (pItem->text() == kConverting && nRow == kUserRow) {
+                    const int nBefore = pBar->value();
+                    way.move();
+                    nLeftAt = pBar->value();
+                    bMoved = nLeftAt != nBefore;
+                } else if (pItem->text() == kComplete) {
+                    const bool bPlaced =
+                        nLeftAt < 0 ? inView(nRow) && (pBar->value() == 0 || !inView(nRow + 1))
+                                    : pBar->value() == nLeftAt;
+                    if (!bPlaced)
+                        misplaced << nRow;
+                }
+            });
+        StartRun();
+        ASSERT_TRUE(WaitForEnd());
+        QObject::disconnect(watch);
+
+        EXPECT_TRUE(bMoved);
+        EXPECT_EQ(misplaced, QList<int>{});
+        EXPECT_EQ(pBar->value(), nLeftAt);
+        EXPECT_EQ(Column(2), QStringList(kImages, kComplete));
+        EXPECT_EQ(list.selectionModel()->selectedRows().size(), 0);
+        NewMessages();
+        // The next run follows again.
+        UserInput::Click(Back());
+        ASSERT_EQ(sheet.currentPage(), &sheet.GetOutputSettingsPage());
+    }
+}
+
+TEST_F(OutputPage, ACellThatCutsItsTextShowsItWholeAsItsTooltip) {
+    const QString a = MakeImage(QStringLiteral("a.png"));
+    const QString notes = MakeFile(QStringLiteral("notes.png"), "not an image");
+    GoToSettings({a, notes});
+    ASSERT_FALSE(HasFatalFailure());
+    StartRun();
+    ASSERT_TRUE(WaitForEnd());
+    NewMessages();
+    const QString error = list.GetItemText(1, 3);
+    ASSERT_GT(list.fontMetrics().horizontalAdvance(error), list.columnWidth(3))
+        << error.toStdString();
+
+    // What the hover's tooltip request of a cell brings up.
+    const auto tooltipOf = [&](int nRow, int nCol) {
+        QToolTip::hideText();
+        UserInput::WaitUntil([] { return !QToolTip::isVisible(); });
+        // Within the part of the cell in view.
+        const QPoint at = list.visualRect(list.model()->index(nRow, nCol))
+                              .intersected(list.viewport()->rect())
+                              .center();
+        QHelpEvent help(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(list.viewport(), &help);
+        return help.isAccepted() && QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    // The columns as the page shows them: the error column just begins at
+    // the list's right edge.
+    ASSERT_TRUE(list.visualRect(list.model()->index(1, 3)).intersects(list.viewport()->rect()));
+    EXPECT_EQ(tooltipOf(1, 3), error);
+    EXPECT_EQ(tooltipOf(1, 2), QString());
+    EXPECT_EQ(tooltipOf(0, 1), QString());
+
+    // Scrolled fully right by the scroll bar's right arrow, the error column
+    // is in view and its text still cut.
+    QScrollBar* pBar = list.horizontalScrollBar();
+    for (int i = 0; i < 8 && pBar->value() < pBar->maximum(); ++i)
+        UserInput::Click(pBar, QPoint(pBar->width() - pBar->height() / 2, pBar->height() / 2));
+    ASSERT_EQ(pBar->value(), pBar->maximum());
+    const QRect cell = list.visualRect(list.model()->index(1, 3));
+    ASSERT_TRUE(list.viewport()->rect().contains(cell));
+    EXPECT_EQ(tooltipOf(1, 2), QString());
+    EXPECT_EQ(tooltipOf(1, 3), error);
+
+    // The user rests the mouse on the cell: the tooltip comes up by itself.
+    QToolTip::hideText();
+    UserInput::MoveMouse(list.viewport(), list.visualRect(list.model()->index(0, 2)).center());
+    UserInput::MoveMouse(list.viewport(), cell.center());
+    EXPECT_TRUE(
+        UserInput::WaitUntil([&] { return QToolTip::isVisible() && QToolTip::text() == error; }));
+    QToolTip::hideText();
 }
 
 // --- Stop ---------------------------------------------------------------------
