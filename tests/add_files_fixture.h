@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pdf/RunFiles.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFiles.h"
 #include "support/UserInput.h"
@@ -17,7 +18,9 @@
 
 #include <ostream>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 inline void PrintTo(const QString& str, std::ostream* pOut) {
     *pOut << '"' << str.toStdString() << '"';
@@ -39,6 +42,19 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
         f.write(QByteArray(nBytes, 'x'));
         return path;
+    }
+    // Makes a file of n bytes in the test folder under a name given as the
+    // file system's bytes (no UTF-8, say) and returns its path as the program
+    // holds it.
+    QString MakeFileNamed(const QByteArray& name, int nBytes = 3) const {
+        const QByteArray path = QFile::encodeName(dir.Path()) + '/' + name;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        EXPECT_GE(fd, 0) << path.toStdString();
+        if (fd >= 0) {
+            EXPECT_EQ(::write(fd, QByteArray(nBytes, 'x').constData(), nBytes), nBytes);
+            ::close(fd);
+        }
+        return NameFromNative(path);
     }
     QStringList MakeFiles(const QString& pattern, int nFirst, int nCount) const {
         QStringList paths;

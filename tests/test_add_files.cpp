@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -401,6 +402,65 @@ TEST_F(AddFilesPage, DropsHaveNoLimitAndTakeLongPathsWhole) {
     ASSERT_EQ(list.GetItemCount(), 201);
     EXPECT_EQ(list.GetItemText(200, 1) + QLatin1Char('/') + list.GetItemText(200, 0), path);
     EXPECT_TRUE(TakeMessages().isEmpty());
+}
+
+// A file manager names each dropped file by the bytes of its path,
+// percent-encoded. Names that are UTF-8 come out as they always did; a byte
+// that is no part of UTF-8 stays that byte.
+TEST(DroppedUrls, NameTheirFilesByTheirBytes) {
+    const QByteArray folder = "/srv/in";
+    const struct {
+        const char* name;
+        bool utf8;
+    } cases[] = {
+        {"plain.png", true},         {"caf\xc3\xa9.png", true}, {"two words.png", true},
+        {"100%.png", true},          {"a#b?.png", true},        {"lat\xe9in.png", false},
+        {"\xe9\xff\xfe\x80", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray path = folder + '/' + c.name;
+        const QUrl url = QUrl::fromEncoded("file://" + path.toPercentEncoding("/"));
+        const QString got = DroppedFilePath(url);
+        EXPECT_EQ(NativeName(got), path);
+        if (c.utf8) {
+            EXPECT_EQ(got, url.toLocalFile());
+            // The same URL with its characters as they are, the delimiters
+            // alone encoded.
+            QString text = QString::fromUtf8(path);
+            text.replace(QLatin1Char('%'), QLatin1String("%25"))
+                .replace(QLatin1Char('#'), QLatin1String("%23"))
+                .replace(QLatin1Char('?'), QLatin1String("%3F"));
+            EXPECT_EQ(DroppedFilePath(QUrl(QStringLiteral("file://") + text)), got);
+        }
+    }
+    // Other URLs: as before.
+    for (const char* other :
+         {"https://example.org/a.png", "file://elsewhere/srv/lat%E9in.png", "mailto:a@b.c"}) {
+        const QUrl url = QUrl::fromEncoded(other);
+        EXPECT_EQ(DroppedFilePath(url), url.toLocalFile()) << other;
+    }
+}
+
+// Dropped together with others, a file named with Latin-1 bytes is added with
+// the rest, in its place, under its very bytes.
+TEST_F(AddFilesPage, ADroppedFileWhoseNameIsNoUtf8IsAdded) {
+    const QString a = MakeFile(QStringLiteral("a.png"), 2);
+    const QString latin1 = MakeFileNamed("lat\xe9in.JPG", 7);
+    const QString twin = MakeFileNamed("lat\xe8in.JPG", 8);
+    const QString accented = MakeFile(QStringLiteral("café #1.png"), 4);
+    ASSERT_TRUE(Drop({a, latin1, twin, accented}));
+    EXPECT_TRUE(TakeMessages().isEmpty());
+    ASSERT_EQ(list.GetItemCount(), 4);
+    const QByteArray folder = QFile::encodeName(Folder());
+    const QByteArray expected[] = {"a.png", "lat\xe9in.JPG", "lat\xe8in.JPG", "caf\xc3\xa9 #1.png"};
+    const char* sizes[] = {"2", "7", "8", "4"};
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_EQ(NativeName(list.GetItemText(r, 0)), expected[r]) << r;
+        EXPECT_EQ(NativeName(list.GetItemText(r, 1)), folder) << r;
+        EXPECT_EQ(list.GetItemText(r, 2), QLatin1String(sizes[r])) << r;
+    }
+    EXPECT_EQ(list.GetItemText(1, 3), QStringLiteral("JPG"));
 }
 
 TEST_F(AddFilesPage, DragsWithoutFilesAreNotTaken) {

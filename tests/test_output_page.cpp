@@ -853,14 +853,34 @@ TEST_F(OutputPage, WhatLiesAtTheRunFolderNameBeforeTheRunIsNeverWrittenInto) {
 }
 
 // An image named with a byte that is no part of UTF-8 (Latin-1 "é"), added
-// with Add Folder: it converts, and its PDF carries the same bytes.
-TEST_F(OutputPage, AnImageWhoseNameIsNoUtf8IsAddedByFolderAndConverted) {
+// in each way a user adds images: it converts, and its PDF carries the same
+// bytes.
+enum class AddedBy { Folder, Drop };
+
+const char* NameOf(AddedBy way) {
+    return way == AddedBy::Folder ? "AddFolder" : "Drop";
+}
+void PrintTo(AddedBy way, std::ostream* pOut) {
+    *pOut << NameOf(way);
+}
+
+class NoUtf8Name : public OutputPage, public ::testing::WithParamInterface<AddedBy> {};
+
+TEST_P(NoUtf8Name, TheImageIsConvertedUnderItsBytes) {
     const QString plain = MakeImage(QStringLiteral("plain.png"));
     const QByteArray latin1 = QFile::encodeName(in) + "/lat\xe9in.png";
     ASSERT_EQ(::rename(QFile::encodeName(plain).constData(), latin1.constData()), 0);
     CDlgAddFiles& first = sheet.GetAddFilesPage();
-    ui.QueueFolder(in);
-    UserInput::Click(Control<QAbstractButton>(&first, "m_btnAddFolder"));
+    switch (GetParam()) {
+    case AddedBy::Folder:
+        ui.QueueFolder(in);
+        UserInput::Click(Control<QAbstractButton>(&first, "m_btnAddFolder"));
+        break;
+    case AddedBy::Drop:
+        ASSERT_TRUE(UserInput::DropFiles(first.GetList().viewport(), {NameFromNative(latin1)}));
+        break;
+    }
+    ASSERT_EQ(first.GetList().GetItemCount(), 1);
     ui.QueueFolder(out);
     UserInput::Click(Control<QAbstractButton>(&first, "m_btnBrowse"));
     UserInput::Click(Next());
@@ -877,6 +897,11 @@ TEST_F(OutputPage, AnImageWhoseNameIsNoUtf8IsAddedByFolderAndConverted) {
     EXPECT_EQ(::access(pdf.constData(), F_OK), 0) << "no file " << pdf.toStdString();
     EXPECT_EQ(NewMessages(), QStringList{kCompleted});
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, NoUtf8Name, ::testing::Values(AddedBy::Folder, AddedBy::Drop),
+                         [](const ::testing::TestParamInfo<AddedBy>& info) {
+                             return std::string(NameOf(info.param));
+                         });
 
 // --- A real question ----------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "wizard/ImageListCtrl.h"
 
 #include "convert/Interaction.h"
+#include "pdf/RunFiles.h"
 #include "wizard/ReportList.h"
 #include "wizard/Resource.h"
 #include "wizard/ShellIcons.h"
@@ -73,6 +74,12 @@ bool IsDroppableType(const QString& strPath) {
 }
 
 } // namespace
+
+QString DroppedFilePath(const QUrl& url) {
+    if (!url.isLocalFile() || !url.host().isEmpty())
+        return url.toLocalFile();
+    return NameFromNative(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+}
 
 CImageListCtrl::CImageListCtrl(QWidget* pParent) : QTableWidget(pParent) {
     SetUpReportList(*this);
@@ -268,7 +275,7 @@ void CImageListCtrl::dropEvent(QDropEvent* pEvent) {
     }
     QStringList paths;
     for (const QUrl& url : pEvent->mimeData()->urls())
-        paths << url.toLocalFile();
+        paths << DroppedFilePath(url);
     pEvent->acceptProposedAction();
     // The drop is finished before the files are handled, so that the
     // messages that adding may show do not hold up the program they came from.

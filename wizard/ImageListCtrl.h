@@ -4,6 +4,13 @@
 #include <QTableWidget>
 
 class CSystemImageList;
+class QUrl;
+
+// The path of a file that a drop names. A file URL carries the bytes of the
+// file's name, percent-encoded; they are taken as they are, so that a name
+// that is no UTF-8 still names its file. A URL of another kind (or of a file
+// on another host) gives what Qt makes of it: no local path.
+QString DroppedFilePath(const QUrl& url);
 
 // The image list of the first page: a report-style list with one selectable
 // row at a time, full-row selection and grid lines, whose rows carry a

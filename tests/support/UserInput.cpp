@@ -1,5 +1,7 @@
 #include "support/UserInput.h"
 
+#include "pdf/RunFiles.h"
+
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -9,7 +11,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
-#include <QUrl>
 #include <QWidget>
 #include <QWindow>
 #include <QtGui/private/qhighdpiscaling_p.h>
@@ -220,11 +221,13 @@ bool Drop(QWidget* pTarget, const QMimeData& data, QPoint pos) {
 }
 
 bool DropFiles(QWidget* pTarget, const QStringList& paths, QPoint pos) {
-    QMimeData data;
-    QList<QUrl> urls;
+    // As a file manager hands them over: a list of file URLs, each carrying
+    // the bytes of its path, percent-encoded.
+    QByteArray uris;
     for (const QString& path : paths)
-        urls << QUrl::fromLocalFile(path);
-    data.setUrls(urls);
+        uris += "file://" + NativeName(path).toPercentEncoding("/") + "\r\n";
+    QMimeData data;
+    data.setData(QStringLiteral("text/uri-list"), uris);
     return Drop(pTarget, data, pos);
 }
 

@@ -78,7 +78,9 @@ QWidget* FocusWidget();
 // refused drag is left again without a drop. Queued work that the drop
 // started has run when it returns.
 bool Drop(QWidget* pTarget, const QMimeData& data, QPoint pos = QPoint());
-// The same with the local files' paths, as a file manager drops them.
+// The same with the local files' paths, as a file manager drops them: each
+// path names its file by the bytes that the program's text stands for (a
+// name that is no UTF-8 included).
 bool DropFiles(QWidget* pTarget, const QStringList& paths, QPoint pos = QPoint());
 
 // Asks the window to close, as its close box in the title bar does.
