@@ -9,6 +9,7 @@
 #include "convert/DlgOutputPage.h"
 #include "pdf/PdfText.h"
 #include "pdf/RunFiles.h"
+#include "support/FileDialogInput.h"
 #include "support/OtherOwnerMount.h"
 #include "support/PdfParse.h"
 #include "support/ScriptedInteraction.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QHelpEvent>
 #include <QMessageBox>
 #include <QProcess>
@@ -855,10 +857,10 @@ TEST_F(OutputPage, WhatLiesAtTheRunFolderNameBeforeTheRunIsNeverWrittenInto) {
 // An image named with a byte that is no part of UTF-8 (Latin-1 "é"), added
 // in each way a user adds images: it converts, and its PDF carries the same
 // bytes.
-enum class AddedBy { Folder, Drop };
+enum class AddedBy { Folder, Drop, Images };
 
 const char* NameOf(AddedBy way) {
-    return way == AddedBy::Folder ? "AddFolder" : "Drop";
+    return way == AddedBy::Folder ? "AddFolder" : way == AddedBy::Drop ? "Drop" : "AddImages";
 }
 void PrintTo(AddedBy way, std::ostream* pOut) {
     *pOut << NameOf(way);
@@ -879,6 +881,20 @@ TEST_P(NoUtf8Name, TheImageIsConvertedUnderItsBytes) {
     case AddedBy::Drop:
         ASSERT_TRUE(UserInput::DropFiles(first.GetList().viewport(), {NameFromNative(latin1)}));
         break;
+    case AddedBy::Images: {
+        // Qt's real dialog: the row is clicked, Enter opens it.
+        FileDialogInput::RealOpenFileDialog real(ui);
+        const QString shown = QStringLiteral("lat\uFFFDin.png");
+        ASSERT_TRUE(FileDialogInput::Work(
+            [&] { UserInput::Click(Control<QAbstractButton>(&first, "m_btnAddImages")); },
+            [&](QFileDialog& dialog) {
+                ASSERT_TRUE(FileDialogInput::GoTo(dialog, in));
+                ASSERT_TRUE(FileDialogInput::WaitForShown(dialog, {shown}));
+                FileDialogInput::ClickEntry(dialog, FileDialogInput::Entry(dialog, shown));
+                UserInput::Key(Qt::Key_Return);
+            }));
+        break;
+    }
     }
     ASSERT_EQ(first.GetList().GetItemCount(), 1);
     ui.QueueFolder(out);
@@ -898,7 +914,8 @@ TEST_P(NoUtf8Name, TheImageIsConvertedUnderItsBytes) {
     EXPECT_EQ(NewMessages(), QStringList{kCompleted});
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, NoUtf8Name, ::testing::Values(AddedBy::Folder, AddedBy::Drop),
+INSTANTIATE_TEST_SUITE_P(Ways, NoUtf8Name,
+                         ::testing::Values(AddedBy::Folder, AddedBy::Drop, AddedBy::Images),
                          [](const ::testing::TestParamInfo<AddedBy>& info) {
                              return std::string(NameOf(info.param));
                          });

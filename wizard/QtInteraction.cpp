@@ -1,5 +1,7 @@
 #include "wizard/QtInteraction.h"
 
+#include "wizard/OpenFileDialog.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -99,13 +101,11 @@ MsgAnswer QtInteraction::ShowMessage(const QString& strText, MsgKind kind) {
 QStringList QtInteraction::GetOpenFileNames(const QString& strCaption, const QString& strDir,
                                             const QList<FileFilter>& filters) {
     return OnGuiThread([&] {
-        QFileDialog dialog(Owner(), strCaption, strDir);
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::ExistingFiles);
+        COpenFileDialog dialog(Owner(), strCaption, strDir);
         SetFileDialogFilters(dialog, filters);
         if (dialog.exec() != QDialog::Accepted)
             return QStringList();
-        return dialog.selectedFiles();
+        return dialog.ChosenFiles();
     });
 }
 
