@@ -207,3 +207,27 @@ TEST(FileShownAs, FindsTheOneEntryThatShowsAsTyped) {
         FileShownAs(dir.Path() + QStringLiteral("/nowhere/solo") + mark + QStringLiteral(".png")),
         QString());
 }
+
+// Several names typed into the name box, each in quotes, open all of their
+// files, wherever the dialog stands.
+TEST_F(OpenFileDialog, SeveralTypedNamesOpenAllTheirFiles) {
+    QStringList paths;
+    QString typed;
+    for (const char* name : {"pics/b.jpg", "pics/old map.png", "pics/a.png", "pics/d.jpeg"}) {
+        paths << MakeFile(QString::fromLatin1(name));
+        typed += QLatin1Char('"') + paths.last() + QStringLiteral("\" ");
+    }
+    const auto drive = [&](QFileDialog& dialog) {
+        ASSERT_TRUE(GoTo(dialog, Folder()));
+        UserInput::Click(dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")));
+        UserInput::Type(typed);
+        UserInput::Key(Qt::Key_Return);
+    };
+    ASSERT_TRUE(AddImagesWith(drive));
+    QStringList added;
+    for (int r = 0; r < list.GetItemCount(); ++r)
+        added << list.GetItemText(r, 1) + QLatin1Char('/') + list.GetItemText(r, 0);
+    added.sort();
+    paths.sort();
+    EXPECT_EQ(added, paths);
+}

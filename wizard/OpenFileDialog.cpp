@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <dirent.h>
@@ -417,8 +418,10 @@ COpenFileDialog::COpenFileDialog(QWidget* pParent, const QString& strCaption, co
         connect(m_pList->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 &COpenFileDialog::UpdateOpenButton);
     }
-    if (auto* pEdit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+    if (auto* pEdit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        connect(pEdit, &QLineEdit::textChanged, this, &COpenFileDialog::SelectTypedFiles);
         connect(pEdit, &QLineEdit::textChanged, this, &COpenFileDialog::UpdateOpenButton);
+    }
     // A row of ours that is activated (a double click, Enter) is a file
     // chosen, as Qt's own rows of files are.
     for (QAbstractItemView* pView : {m_pList, m_pDetails}) {
@@ -471,6 +474,30 @@ std::optional<QStringList> COpenFileDialog::OwnChoice() const {
     if (!bOwn)
         return std::nullopt;
     return files;
+}
+
+void COpenFileDialog::SelectTypedFiles(const QString& strText) {
+    auto* pEdit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!m_pList || !pEdit || !pEdit->hasFocus() || strText.startsWith(QLatin1String("//")) ||
+        strText.startsWith(QLatin1Char('\\')))
+        return;
+    // The typed files as Qt reads the name box: what it hands back while no
+    // row is selected. The selection is taken off and put back unseen.
+    QItemSelectionModel* pSelection = m_pList->selectionModel();
+    QStringList typed;
+    {
+        const QSignalBlocker unseen(pSelection);
+        const QItemSelection selected = pSelection->selection();
+        pSelection->clearSelection();
+        typed = selectedFiles();
+        pSelection->select(selected, QItemSelectionModel::Select);
+    }
+    auto* pFiles = static_cast<QFileSystemModel*>(m_pNames->sourceModel());
+    for (const QString& strPath : typed) {
+        const QModelIndex row = m_pNames->mapFromSource(pFiles->index(strPath));
+        if (row.isValid() && !pSelection->isSelected(row))
+            pSelection->select(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
 }
 
 void COpenFileDialog::UpdateOpenButton() {

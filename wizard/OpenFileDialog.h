@@ -37,6 +37,13 @@ private:
     // After Qt has decided on the Open button: enabled as well for a choice
     // that only this dialog can see.
     void UpdateOpenButton();
+    // After Qt has followed a change of the name box: the files typed are
+    // selected, all of them. (Qt selects the typed files and unselects the
+    // rest; behind a list model of the dialog's own, such as ours, it tells
+    // the typed files from the rest by comparing rows of the two lists, which
+    // never match, and so unselects the typed files that were selected
+    // already.)
+    void SelectTypedFiles(const QString& strText);
 
     CUnreadNamesModel* m_pNames;
     QAbstractItemView* m_pList;
