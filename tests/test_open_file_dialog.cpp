@@ -7,6 +7,7 @@
 #include "wizard/OpenFileDialog.h"
 
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -174,6 +175,45 @@ TEST_F(OpenFileDialog, ATypedNameStandsForTheOneFileItShows) {
     EXPECT_EQ(list.GetItemText(1, 2), QStringLiteral("5"));
 }
 
+// Several names in the name box, each in quotes, typed and at the end
+// pasted, open all of their files: those of another folder, given by their
+// paths, and those of the folder shown, given by their names, such a file of
+// ours among them.
+TEST_F(OpenFileDialog, SeveralTypedNamesOpenAllTheirFiles) {
+    QStringList typed;
+    for (const char* name : {"pics/b.jpg", "pics/old map.png", "pics/d.jpeg"})
+        typed << MakeFile(QString::fromLatin1(name));
+    MakeFile(QStringLiteral("a.png"), 4);
+    typed << QStringLiteral("a.png");
+    MakeFileNamed("zz\xe9.png", 5);
+    const QString pasted = QStringLiteral("zz") + kMark + QStringLiteral(".png\"");
+    const auto drive = [&](QFileDialog& dialog) {
+        ASSERT_TRUE(GoTo(dialog, Folder()));
+        ASSERT_TRUE(WaitForShown(dialog, {QStringLiteral("a.png"), QStringLiteral("pics"),
+                                          QStringLiteral("zz") + kMark + QStringLiteral(".png")}));
+        UserInput::Click(dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")));
+        UserInput::Type(QLatin1Char('"') + typed.join(QStringLiteral("\" \"")) +
+                        QStringLiteral("\" \""));
+        QGuiApplication::clipboard()->setText(pasted);
+        UserInput::Key(Qt::Key_V, Qt::ControlModifier);
+        UserInput::Key(Qt::Key_Return);
+    };
+    ASSERT_TRUE(AddImagesWith(drive));
+    // The paths as the file system names them (a name that is no UTF-8 shows
+    // as Latin-1 here).
+    QStringList added;
+    for (int r = 0; r < list.GetItemCount(); ++r)
+        added << QString::fromLatin1(
+            NativeName(list.GetItemText(r, 1) + QLatin1Char('/') + list.GetItemText(r, 0)));
+    added.sort();
+    const QString folder = QString::fromLatin1(QFile::encodeName(Folder()));
+    EXPECT_EQ(added, (QStringList{folder + QStringLiteral("/a.png"),
+                                  folder + QStringLiteral("/pics/b.jpg"),
+                                  folder + QStringLiteral("/pics/d.jpeg"),
+                                  folder + QStringLiteral("/pics/old map.png"),
+                                  folder + QStringLiteral("/zz\u00e9.png")}));
+}
+
 // The typed name's file, looked for among the folder's names that are not
 // UTF-8: the one that shows as typed, never one of two alike.
 TEST(FileShownAs, FindsTheOneEntryThatShowsAsTyped) {
@@ -206,28 +246,4 @@ TEST(FileShownAs, FindsTheOneEntryThatShowsAsTyped) {
     EXPECT_EQ(
         FileShownAs(dir.Path() + QStringLiteral("/nowhere/solo") + mark + QStringLiteral(".png")),
         QString());
-}
-
-// Several names typed into the name box, each in quotes, open all of their
-// files, wherever the dialog stands.
-TEST_F(OpenFileDialog, SeveralTypedNamesOpenAllTheirFiles) {
-    QStringList paths;
-    QString typed;
-    for (const char* name : {"pics/b.jpg", "pics/old map.png", "pics/a.png", "pics/d.jpeg"}) {
-        paths << MakeFile(QString::fromLatin1(name));
-        typed += QLatin1Char('"') + paths.last() + QStringLiteral("\" ");
-    }
-    const auto drive = [&](QFileDialog& dialog) {
-        ASSERT_TRUE(GoTo(dialog, Folder()));
-        UserInput::Click(dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")));
-        UserInput::Type(typed);
-        UserInput::Key(Qt::Key_Return);
-    };
-    ASSERT_TRUE(AddImagesWith(drive));
-    QStringList added;
-    for (int r = 0; r < list.GetItemCount(); ++r)
-        added << list.GetItemText(r, 1) + QLatin1Char('/') + list.GetItemText(r, 0);
-    added.sort();
-    paths.sort();
-    EXPECT_EQ(added, paths);
 }

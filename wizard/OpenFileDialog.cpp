@@ -114,6 +114,17 @@ public:
     QString PathOf(const QModelIndex& index) const {
         return Joined(m_strFolder, NameFromNative(EntryOf(index).name));
     }
+    // The row of ours of the file at this true path; invalid when it has none.
+    QModelIndex RowOf(const QString& strPath) const {
+        if (!m_folder.isValid())
+            return {};
+        const QModelIndex parent = mapFromSource(m_folder);
+        const int nFirst = QIdentityProxyModel::rowCount(parent);
+        for (qsizetype i = 0; i < m_entries.size(); ++i)
+            if (Joined(m_strFolder, NameFromNative(m_entries[i].name)) == strPath)
+                return index(nFirst + int(i), 0, parent);
+        return {};
+    }
 
     void setSourceModel(QAbstractItemModel* pSource) override {
         QIdentityProxyModel::setSourceModel(pSource);
@@ -478,8 +489,8 @@ std::optional<QStringList> COpenFileDialog::OwnChoice() const {
 
 void COpenFileDialog::SelectTypedFiles(const QString& strText) {
     auto* pEdit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    if (!m_pList || !pEdit || !pEdit->hasFocus() || strText.startsWith(QLatin1String("//")) ||
-        strText.startsWith(QLatin1Char('\\')))
+    if (!m_pList || !pEdit || !pEdit->hasFocus() || strText.isEmpty() ||
+        strText.startsWith(QLatin1String("//")) || strText.startsWith(QLatin1Char('\\')))
         return;
     // The typed files as Qt reads the name box: what it hands back while no
     // row is selected. The selection is taken off and put back unseen.
@@ -494,7 +505,11 @@ void COpenFileDialog::SelectTypedFiles(const QString& strText) {
     }
     auto* pFiles = static_cast<QFileSystemModel*>(m_pNames->sourceModel());
     for (const QString& strPath : typed) {
-        const QModelIndex row = m_pNames->mapFromSource(pFiles->index(strPath));
+        QModelIndex row = m_pNames->mapFromSource(pFiles->index(strPath));
+        // A name that no file has: the row of ours of the one file that it
+        // shows, if there is one.
+        if (!row.isValid())
+            row = m_pNames->RowOf(FileShownAs(strPath));
         if (row.isValid() && !pSelection->isSelected(row))
             pSelection->select(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }

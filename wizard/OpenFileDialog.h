@@ -38,11 +38,11 @@ private:
     // that only this dialog can see.
     void UpdateOpenButton();
     // After Qt has followed a change of the name box: the files typed are
-    // selected, all of them. (Qt selects the typed files and unselects the
-    // rest; behind a list model of the dialog's own, such as ours, it tells
-    // the typed files from the rest by comparing rows of the two lists, which
-    // never match, and so unselects the typed files that were selected
-    // already.)
+    // selected, all of them, such a file of ours that a typed name shows
+    // among them. (Qt selects the typed files and unselects the rest; behind
+    // a list model of the dialog's own, such as ours, it tells the typed files
+    // from the rest by comparing rows of the two lists, which never match,
+    // and so unselects the typed files that were selected already.)
     void SelectTypedFiles(const QString& strText);
 
     CUnreadNamesModel* m_pNames;
