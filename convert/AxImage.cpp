@@ -49,10 +49,7 @@ constexpr int kQtAllocationLimitMb =
     int((AxImageLimits::kDefaultMaxPixels * 8 + (1 << 20) - 1) >> 20);
 
 // A pixel buffer that the engine keeps from one image to the next.
-struct Buffer {
-    std::unique_ptr<unsigned char[]> bytes;
-    std::size_t capacity = 0;
-};
+using Buffer = PixelBuffer;
 
 // The current image: packed 8-bit pixels, owned either by a plain buffer
 // or by the QImage a reader returned (then data points into it), and the
@@ -519,6 +516,7 @@ struct CAxImage::Impl {
     // and this one) instead of asking the system for fresh memory each time.
     Buffer spare;
     int quality = kStartQuality;
+    bool qtReaders = true;
     QString error;
     tjhandle decoder = nullptr;
 
@@ -534,10 +532,12 @@ struct CAxImage::Impl {
     bool CanSave(int nFormat);
 };
 
-// The spare when it fits without wasting more than half of itself; otherwise
-// the spare is let go first and a buffer of the right size taken.
+// The spare whenever it is large enough (its pages are already the
+// process's: a larger buffer costs nothing more than a fresh one of the right
+// size would); otherwise the spare is let go first and a buffer of the right
+// size taken.
 Buffer CAxImage::Impl::TakeBuffer(std::size_t bytes) {
-    if (spare.bytes && spare.capacity >= bytes && spare.capacity / 2 <= bytes)
+    if (spare.bytes && spare.capacity >= bytes)
         return std::move(spare);
     spare = Buffer();
     return Allocate(bytes);
@@ -745,6 +745,10 @@ int CAxImage::LoadImage(const QString& strPath, int /*nFormat: the file's conten
             }
         }
         // The other readers take the file as a stream.
+        if (outcome == Outcome::NotForTurboJpeg && !m_d->qtReaders) {
+            m_d->error = QtReadersOffText();
+            return 0;
+        }
         if (outcome == Outcome::NotForTurboJpeg)
             outcome =
                 ReadWithQt(file, kind, kind == Kind::Png && IsGreyPng(head),
@@ -809,6 +813,23 @@ int CAxImage::GetJpegQuality() {
     return m_d->quality;
 }
 
+void CAxImage::SetQtReaders(bool bAllowed) {
+    m_d->qtReaders = bAllowed;
+}
+
+PixelBuffer CAxImage::GiveUpBuffer() {
+    PixelBuffer kept = std::move(m_d->image.raw);
+    if (m_d->spare.capacity > kept.capacity)
+        kept = std::move(m_d->spare);
+    m_d->image = Pixels();
+    m_d->spare = Buffer();
+    return kept;
+}
+
+void CAxImage::AdoptBuffer(PixelBuffer buffer) {
+    m_d->spare = std::move(buffer);
+}
+
 void CAxImage::ReleaseImage(bool bKeepBuffer) {
     // Only a buffer of the engine's own is kept: a picture Qt's reader made
     // lives in its QImage and goes with it.
@@ -819,4 +840,9 @@ void CAxImage::ReleaseImage(bool bKeepBuffer) {
 
 const QString& CAxImage::NoMemoryText() {
     return ::NoMemoryText();
+}
+
+const QString& CAxImage::QtReadersOffText() {
+    static const QString text = QStringLiteral("The image needs a reader this engine does not use");
+    return text;
 }

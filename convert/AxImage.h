@@ -4,7 +4,15 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <memory>
+
+// A pixel buffer an engine decodes JPEG images into, which can be handed from
+// one engine to another.
+struct PixelBuffer {
+    std::unique_ptr<unsigned char[]> bytes;
+    std::size_t capacity = 0;
+};
 
 // The image engine of a conversion run: loads an image file of any supported
 // type, turns it, and saves it as a baseline JPEG. It keeps, between calls,
@@ -38,6 +46,13 @@
 // - ReleaseImage lets the current image go; with bKeepBuffer its pixel
 //   buffer stays for the next JPEG to decode into (and is all the engine
 //   keeps), without it the engine holds no pixel memory at all.
+// - A JPEG decodes into the buffer kept from an earlier image whenever that
+//   one is large enough, whatever its size; GiveUpBuffer and AdoptBuffer hand
+//   such a buffer from one engine to another.
+// - With SetQtReaders(false), an image that only Qt's image readers can
+//   decode (every type but the JPEG files the engine decodes itself) is not
+//   loaded: LoadImage returns 0 with QtReadersOffText() before any of Qt's
+//   image readers is asked.
 // - GetFormatCode gives one code for "jpeg" and "jpg" (any case) and another
 //   for every other name; SaveImage refuses any code but the JPEG one.
 class CAxImage {
@@ -68,10 +83,21 @@ public:
     // The quality the next save uses.
     int GetJpegQuality();
     void ReleaseImage(bool bKeepBuffer);
+    // Lets the current image go and hands over the largest pixel buffer the
+    // engine held (the others are let go); empty when it held none.
+    PixelBuffer GiveUpBuffer();
+    // The buffer the next JPEG decodes into when it is large enough; it
+    // replaces the buffer the engine kept.
+    void AdoptBuffer(PixelBuffer buffer);
+    // Whether LoadImage may use Qt's image readers (it may by default).
+    void SetQtReaders(bool bAllowed);
 
     // The text GetErrorText gives when an image could not be loaded or saved
     // for want of memory.
     static const QString& NoMemoryText();
+    // The text GetErrorText gives when an image was not loaded because it
+    // needs Qt's readers and SetQtReaders(false) is in force.
+    static const QString& QtReadersOffText();
 
 private:
     struct Impl;
