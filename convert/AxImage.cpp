@@ -739,6 +739,12 @@ int CAxImage::LoadImage(const QString& strPath, int /*nFormat: the file's conten
                 return 0;
             }
             outcome = m_d->ReadJpeg(bytes, loaded);
+            // A decoder whose call failed is not used again: the next header
+            // it reads can come back as a 0 x 0 image.
+            if (outcome != Outcome::Done && m_d->decoder) {
+                tjDestroy(m_d->decoder);
+                m_d->decoder = nullptr;
+            }
             if (outcome == Outcome::NotForTurboJpeg && !file.seek(0)) {
                 m_d->error = QStringLiteral("The image file could not be read");
                 return 0;

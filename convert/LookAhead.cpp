@@ -277,7 +277,8 @@ ImageNeed TiffNeed(const HeaderFile& file) {
     unsigned char count[8];
     if (!file.Read(ifd, count, bBig ? 8 : 2))
         return Unknown();
-    const std::int64_t entries = std::min<std::int64_t>(bBig ? std::int64_t(u64(count)) : u16(count), 1024);
+    const std::int64_t entries =
+        std::min<std::int64_t>(bBig ? std::int64_t(u64(count)) : u16(count), 1024);
     std::int64_t width = 0, height = 0, bits = 1;
     for (std::int64_t i = 0; i < entries; ++i) {
         unsigned char e[20];
@@ -689,8 +690,12 @@ CLookAhead::Fit CLookAhead::TryFit(const ImageNeed& need, Room& room,
         }
     }
     const std::int64_t nNew = need.nOtherBytes + (chosen != nullptr ? 0 : need.nPixelBytes);
-    if (m_nHeld + nNew > nBudget && !Evict(chosen, m_nHeld + nNew - nBudget, dropped))
-        return Fit::Wait;
+    // Kept buffers give way only when that makes the room.
+    if (m_nHeld + nNew > nBudget) {
+        if (m_nHeld - (PoolBytes() - nChosen) + nNew > nBudget)
+            return Fit::Wait;
+        Evict(chosen, m_nHeld + nNew - nBudget, dropped);
+    }
     if (!FitsUnderLimit(nNew)) {
         // Short under the memory limit: the other kept buffers go at once.
         Evict(chosen, std::numeric_limits<std::int64_t>::max(), dropped);
@@ -726,8 +731,7 @@ bool CLookAhead::TryAlone(int nRow, std::vector<PixelBuffer>& dropped) {
 // when the look-ahead ended first.
 bool CLookAhead::GetRoom(int nRow, const ImageNeed& need, Room& room,
                          std::unique_lock<std::mutex>& lock) {
-    bool bAlone =
-        need.reader == ImageNeed::Reader::Unknown || need.Total() > m_limits.nBudgetBytes;
+    bool bAlone = need.reader == ImageNeed::Reader::Unknown || need.Total() > m_limits.nBudgetBytes;
     std::vector<PixelBuffer> dropped;
     const auto letGo = [&] {
         if (!dropped.empty()) {
@@ -796,7 +800,7 @@ void CLookAhead::LoadReadersForHelpers(std::unique_lock<std::mutex>& lock) {
 void CLookAhead::Deposit(int nRow, PreparedImage result) {
     // A stopped look-ahead keeps nothing, nor does a row already taken, nor
     // one after the row where the look-ahead gave up.
-    if (m_bStopped || (m_bGaveUp && nRow >= m_nGaveUpRow)) {
+    if (StopRequested() || (m_bGaveUp && nRow >= m_nGaveUpRow)) {
         SetStage(nRow, Stage::Over);
     } else if (nRow >= m_nTaken) {
         const std::int64_t nHeld = std::int64_t(result.jpeg.capacity());

@@ -176,8 +176,8 @@ public:
         std::vector<int> ready;
         std::int64_t nBytesHeld = 0;
         std::vector<std::size_t> pool; // the kept buffers' sizes, smallest first
-        int nHandedOver = 0; // results taken that the helpers made (Ready or NotLoaded)
-        int nBuffersMade = 0; // pixel buffers the helpers' engines had to allocate
+        int nHandedOver = 0;           // results taken that the helpers made (Ready or NotLoaded)
+        int nBuffersMade = 0;          // pixel buffers the helpers' engines had to allocate
         bool bGaveUp = false;
     };
     Snapshot Look() const;
@@ -233,7 +233,7 @@ private:
     std::condition_variable m_changed;
     bool m_bStopped = false;
     bool m_bGaveUp = false;
-    int m_nGaveUpRow = 0; // the row where it gave up
+    int m_nGaveUpRow = 0;   // the row where it gave up
     int m_nNextStart = 0;   // the next row a helper takes up
     int m_nNextRoom = 0;    // the next row to be given room in the budget
     int m_nTaken = 0;       // rows before it are taken

@@ -697,6 +697,7 @@ TEST(AxImageLoad, ARunOfImagesSavesAsFreshEngines) {
     TempFolder dir;
     const QByteArray colour = samples::Jpeg(Noise(130, 67), 90);
     const QByteArray other = samples::Jpeg(Noise(67, 130).mirrored(true, false), 60);
+    const QByteArray small = samples::Jpeg(samples::Quadrants(64, 48), 90);
     struct Step {
         const char* name;
         QByteArray file;
@@ -706,6 +707,7 @@ TEST(AxImageLoad, ARunOfImagesSavesAsFreshEngines) {
     const Step steps[] = {
         {"tagged colour, turned", samples::WithOrientation(colour, 6, true), 1, true},
         {"cut jpeg of the same size", colour.left(colour.size() * 2 / 3), 0, false},
+        {"small jpeg cut in half", small.left(small.size() / 2), 0, false},
         {"grey", samples::Jpeg(Noise(33, 65).convertToFormat(QImage::Format_Grayscale8)), 0, true},
         {"colour, turned", colour, 1, true},
         {"same size, other pixels", other, 0, true},
