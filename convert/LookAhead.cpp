@@ -47,7 +47,17 @@ PreparedImage PrepareImage(CAxImage& image, const QString& strPath,
     ApplyImageSteps(image, settings.steps);
     const int nBitsPerPixel = image.GetBitsPerPixel();
 
+    // Room for the encoded bytes up front (an eighth of the pixels' bytes, as
+    // the look-ahead counts them), so that they are never copied as they
+    // grow: the pages the encoder does not reach are never touched.
     std::vector<unsigned char> jpeg;
+    try {
+        jpeg.reserve(std::size_t(image.GetImageWidth()) * std::size_t(image.GetImageHeight()) *
+                     (nBitsPerPixel == 8 ? 1 : 3) / 8);
+    } catch (const std::bad_alloc&) {
+        result.bNoMemory = true;
+        return result;
+    }
     bool bNoMemory = false;
     const JpegSink sink = [&jpeg, &bNoMemory](const unsigned char* data, std::size_t size) {
         try {
@@ -803,7 +813,9 @@ void CLookAhead::Deposit(int nRow, PreparedImage result) {
     if (StopRequested() || (m_bGaveUp && nRow >= m_nGaveUpRow)) {
         SetStage(nRow, Stage::Over);
     } else if (nRow >= m_nTaken) {
-        const std::int64_t nHeld = std::int64_t(result.jpeg.capacity());
+        // The bytes written: the rest of the room reserved for them was
+        // never touched.
+        const std::int64_t nHeld = std::int64_t(result.jpeg.size());
         m_nHeld += nHeld;
         SlotOf(nRow) = Slot{Stage::Ready, std::move(result), nHeld};
     }
