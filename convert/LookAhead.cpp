@@ -668,12 +668,18 @@ bool CLookAhead::Evict(const unsigned char* spare, std::int64_t nBytes,
     return nFreed >= nBytes;
 }
 
+std::int64_t CLookAhead::BudgetFor(const ImageNeed& need) const {
+    const std::int64_t nLarge = std::max(m_limits.nBudgetBytes, m_limits.nLargeBudgetBytes);
+    return std::clamp(need.Total() * m_limits.nLargeRowsAtOnce, m_limits.nBudgetBytes, nLarge);
+}
+
 // A buffer back from an engine joins the pool, in order of size, while the
 // budget has room for it. Called with the lock held.
-void CLookAhead::KeepBuffer(PixelBuffer buffer, std::vector<PixelBuffer>& dropped) {
+void CLookAhead::KeepBuffer(PixelBuffer buffer, std::int64_t nBudget,
+                            std::vector<PixelBuffer>& dropped) {
     if (!buffer.bytes)
         return;
-    if (Ended() || m_nHeld + Bytes(buffer) > m_limits.nBudgetBytes) {
+    if (Ended() || m_nHeld + Bytes(buffer) > nBudget) {
         dropped.push_back(std::move(buffer));
         return;
     }
@@ -689,7 +695,7 @@ void CLookAhead::KeepBuffer(PixelBuffer buffer, std::vector<PixelBuffer>& droppe
 // one; kept buffers give way, the smallest first. Called with the lock held.
 CLookAhead::Fit CLookAhead::TryFit(const ImageNeed& need, Room& room,
                                    std::vector<PixelBuffer>& dropped) {
-    const std::int64_t nBudget = m_limits.nBudgetBytes;
+    const std::int64_t nBudget = BudgetFor(need);
     const unsigned char* chosen = nullptr;
     std::int64_t nChosen = 0;
     for (const PixelBuffer& b : m_pool) {
@@ -741,7 +747,7 @@ bool CLookAhead::TryAlone(int nRow, std::vector<PixelBuffer>& dropped) {
 // when the look-ahead ended first.
 bool CLookAhead::GetRoom(int nRow, const ImageNeed& need, Room& room,
                          std::unique_lock<std::mutex>& lock) {
-    bool bAlone = need.reader == ImageNeed::Reader::Unknown || need.Total() > m_limits.nBudgetBytes;
+    bool bAlone = need.reader == ImageNeed::Reader::Unknown || need.Total() > BudgetFor(need);
     std::vector<PixelBuffer> dropped;
     const auto letGo = [&] {
         if (!dropped.empty()) {
@@ -936,7 +942,7 @@ void CLookAhead::Help(CAxImage& engine, std::unique_lock<std::mutex>& lock, int&
         } else {
             // The result first: the buffer is kept only where room is left.
             Deposit(nRow, std::move(result));
-            KeepBuffer(std::move(buffer), dropped);
+            KeepBuffer(std::move(buffer), BudgetFor(need), dropped);
         }
         nInHand = -1;
         if (!dropped.empty()) {
@@ -953,7 +959,7 @@ PreparedImage CLookAhead::Take(int nRow, CAxImage* pWorker) {
     PixelBuffer fromWorker = pWorker != nullptr ? pWorker->GiveUpBuffer() : PixelBuffer();
     std::vector<PixelBuffer> dropped;
     std::unique_lock lock(m_mutex);
-    KeepBuffer(std::move(fromWorker), dropped);
+    KeepBuffer(std::move(fromWorker), m_limits.nBudgetBytes, dropped);
     if (m_nAloneRow >= 0 && m_nAloneRow < nRow) {
         // The worker is done with the row it converted alone.
         m_nNextRoom = std::max(m_nNextRoom, m_nAloneRow + 1);

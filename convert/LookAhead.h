@@ -105,8 +105,11 @@ struct LookAheadHooks {
 //
 // - Memory: everything the look-ahead holds (the rows being prepared, by
 //   their need, the results waiting for their turn and the pixel buffers
-//   kept between images) stays within a budget in bytes. Rows are given
-//   room in row order, so a big image is not passed over for ever.
+//   kept between images) stays within a budget in bytes; a row of a large
+//   image gets room within a larger budget that holds a few such rows (see
+//   Limits), so that peak memory follows the largest image, up to its
+//   bound. Rows are given room in row order, so a big image is not passed
+//   over for ever.
 // - Pixel buffers go back to a pool shared by the helpers: a JPEG decodes
 //   into the smallest kept buffer that is large enough, else into a new one,
 //   which then joins the pool. Kept buffers are let go (the smallest first)
@@ -137,15 +140,21 @@ public:
 
     struct Limits {
         int nHelpers = 1;
+        // The budget; a row of a large image has room for nLargeRowsAtOnce
+        // such rows at once where that is more, up to nLargeBudgetBytes.
         std::int64_t nBudgetBytes = kDefaultBudgetBytes;
+        std::int64_t nLargeBudgetBytes = kLargeBudgetBytes;
+        int nLargeRowsAtOnce = 4;
         int nMaxAhead = 2;
 
         // One helper per core, never more than there are rows, and twice as
         // many rows ahead as helpers.
         static Limits ForThisMachine(int nRows);
     };
-    // Two 50-megapixel photos at once, four of 24, eight of 12.
+    // Four 24-megapixel photos at once, eight of 12; four of 50 with the
+    // larger budget of large images.
     static constexpr std::int64_t kDefaultBudgetBytes = std::int64_t(360) << 20;
+    static constexpr std::int64_t kLargeBudgetBytes = std::int64_t(1) << 30;
     // Room kept free under a memory limit for what the look-ahead does not
     // count (the worker's own work, the readers' small allocations).
     static constexpr std::int64_t kMemoryMargin = std::int64_t(48) << 20;
@@ -204,7 +213,8 @@ private:
     void LoadReadersForHelpers(std::unique_lock<std::mutex>& lock);
     void Deposit(int nRow, PreparedImage result);
     void GiveUp(int nRow, std::vector<PixelBuffer>& dropped);
-    void KeepBuffer(PixelBuffer buffer, std::vector<PixelBuffer>& dropped);
+    void KeepBuffer(PixelBuffer buffer, std::int64_t nBudget, std::vector<PixelBuffer>& dropped);
+    std::int64_t BudgetFor(const ImageNeed& need) const;
     PixelBuffer TakeFromPool(const unsigned char* which);
     std::int64_t PoolBytes() const;
     bool Evict(const unsigned char* spare, std::int64_t nBytes, std::vector<PixelBuffer>& dropped);

@@ -135,6 +135,7 @@ CLookAhead::Limits MakeLimits(int nHelpers, std::int64_t nBudget, int nMaxAhead)
     CLookAhead::Limits limits;
     limits.nHelpers = nHelpers;
     limits.nBudgetBytes = nBudget;
+    limits.nLargeBudgetBytes = nBudget;
     limits.nMaxAhead = nMaxAhead;
     return limits;
 }

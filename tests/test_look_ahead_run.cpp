@@ -165,6 +165,7 @@ Outcome Convert(const MixedImages& images, const QStringList& options, bool bAhe
     CLookAhead::Limits limits;
     limits.nHelpers = 3;
     limits.nBudgetBytes = images.nBudget;
+    limits.nLargeBudgetBytes = images.nBudget;
     limits.nMaxAhead = 6;
     run.m_lookAheadLimits = limits;
     // What an earlier run left: the quality in force for a quality word that
