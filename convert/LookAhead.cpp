@@ -495,11 +495,20 @@ std::int64_t Bytes(const PixelBuffer& buffer) {
 
 } // namespace
 
-CLookAhead::Limits CLookAhead::Limits::ForThisMachine(int nRows) {
+CLookAhead::Limits CLookAhead::Limits::For(int nRows, int nCores, double dLoadAverage) {
     Limits limits;
-    limits.nHelpers = std::clamp(QThread::idealThreadCount(), 1, std::max(nRows, 1));
+    const int nBusy = std::clamp(int(dLoadAverage), 0, std::max(nCores, 1));
+    limits.nHelpers = std::clamp(nCores - nBusy, 1, std::max(nRows, 1));
     limits.nMaxAhead = 2 * limits.nHelpers;
     return limits;
+}
+
+CLookAhead::Limits CLookAhead::Limits::ForThisMachine(int nRows) {
+    double dLoad = 0;
+    char text[128];
+    if (ReadSystemFile("/proc/loadavg", text, sizeof text) && std::sscanf(text, "%lf", &dLoad) != 1)
+        dLoad = 0;
+    return For(nRows, QThread::idealThreadCount(), dLoad);
 }
 
 struct CLookAhead::Room {

@@ -45,4 +45,4 @@ cmake -S . -B build/tsan -G Ninja -DZEPHYRA_WERROR=ON -DCMAKE_BUILD_TYPE=RelWith
 cmake --build build/tsan -j "$jobs" --target test_output_page test_run_rows test_look_ahead \
   test_look_ahead_run
 ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 600 \
-  -R '^((OutputPage|OutputPageExit|RunRows|RunWorker|InterfaceCalls|LookAhead|LookAheadRun|PrepareImage|ImageNeedOf)[.]|test_output_page[.]x11$)'
+  -R '^((OutputPage|OutputPageExit|RunRows|RunWorker|InterfaceCalls|LookAhead|LookAheadRun|LookAheadLimits|PrepareImage|ImageNeedOf)[.]|test_output_page[.]x11$)'

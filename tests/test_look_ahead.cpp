@@ -667,3 +667,22 @@ TEST(ImageNeedOf, ReadsTheHeaderAndNeverWaits) {
     EXPECT_GE(beyondTheFile(progressive), beyondTheFile(jpeg) + 2 * 3 * n);
     EXPECT_GE(ImageNeedOf(icon).Total(), ImageNeedOf(smallIcon).Total() + 4 * (64 * 48 - 16 * 16));
 }
+
+// Helpers for the cores other programs leave idle: on a busy machine more of
+// them get no more processor time, only more memory to fault in.
+TEST(LookAheadLimits, OneHelperForEachIdleCoreAndAtLeastOne) {
+    struct Case {
+        int nRows;
+        int nCores;
+        double dLoad;
+        int nHelpers;
+    };
+    for (const Case& c : {Case{20, 8, 0.4, 8}, Case{20, 8, 1.04, 7}, Case{20, 8, 4.6, 4},
+                          Case{20, 8, 15.2, 1}, Case{3, 8, 0.0, 3}, Case{20, 1, 0.0, 1}}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.nRows << " rows, " << c.nCores << " cores, load " << c.dLoad);
+        const CLookAhead::Limits limits = CLookAhead::Limits::For(c.nRows, c.nCores, c.dLoad);
+        EXPECT_EQ(limits.nHelpers, c.nHelpers);
+        EXPECT_EQ(limits.nMaxAhead, 2 * c.nHelpers);
+    }
+}
