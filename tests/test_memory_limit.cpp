@@ -6,6 +6,7 @@
 #include "ConvertCommand.h"
 #include "ImageSamples.h"
 #include "convert/ConversionRun.h"
+#include "convert/LookAhead.h"
 #include "convert/ResultList.h"
 #include "convert/RunRows.h"
 #include "support/TestFiles.h"
@@ -98,6 +99,11 @@ struct Outcome {
     cmd.bOneAtATime = !bAhead;
     CMemoryResultList list;
     HeadlessRun headless(cmd, list);
+    // Eight helpers, whatever else the machine is doing.
+    CLookAhead::Limits limits;
+    limits.nHelpers = 8;
+    limits.nMaxAhead = 16;
+    headless.run.m_lookAheadLimits = limits;
     headless.run.SetBusy(true);
     RunConversionRows(headless.run);
     QByteArray report;
