@@ -983,14 +983,23 @@ PreparedImage CLookAhead::Take(int nRow, CAxImage* pWorker) {
         if (m_bReadersWanted)
             LoadReadersForHelpers(lock);
         const Stage stage = StageOf(nRow);
-        // The helpers are gone, or will start no row: the worker does the row.
+        const bool bStop = StopRequested();
+        // No helper is left to start the row or to hold memory.
         const bool bNobody = m_nHelpersLive == 0;
-        const bool bLeft = stage == Stage::Waiting && (bNobody || StopRequested());
-        // After giving up, a row is the worker's once every helper has ended.
-        const bool bGivenUp = m_bGaveUp && stage != Stage::Ready && (bNobody || StopRequested());
-        const bool bHandBack = StopRequested() && stage != Stage::Ready;
-        if (stage == Stage::Ready || bLeft || bGivenUp || bHandBack ||
-            (stage == Stage::Over && !m_bGaveUp)) {
+        bool bDone = false;
+        if (stage == Stage::Ready) {
+            // After giving up, a row the worker converts is its own only
+            // once every helper has ended.
+            const bool bWorkers = SlotOf(nRow).result.state == PreparedImage::State::NotPrepared;
+            bDone = !m_bGaveUp || !bWorkers || bNobody || bStop;
+        } else if (bStop) {
+            bDone = true; // handed back at once, even while it is being prepared
+        } else if (m_bGaveUp) {
+            bDone = bNobody;
+        } else {
+            bDone = stage == Stage::Over || (stage == Stage::Waiting && bNobody);
+        }
+        if (bDone) {
             PreparedImage result;
             if (stage == Stage::Ready) {
                 Slot& slot = SlotOf(nRow);
