@@ -1,5 +1,8 @@
+#include "convert/DlgOutputPage.h"
 #include "support/ScriptedInteraction.h"
+#include "support/TestFiles.h"
 #include "support/UserInput.h"
+#include "wizard/AboutDlg.h"
 #include "wizard/ConverterSheet.h"
 #include "wizard/DialogUnits.h"
 #include "wizard/DlgSetView.h"
@@ -8,17 +11,24 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
+#include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <QWizard>
 
 #include <gtest/gtest.h>
 
@@ -459,4 +469,320 @@ TEST_F(LooksOfAllWindows, TheLookInUseIsAppliedAgainAndRedrawnAtOnce) {
     EXPECT_GT(watcher.nPaints, 0);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     ExpectLook(&sheet, 3);
+}
+
+// --- Room for every text -----------------------------------------------------
+
+namespace {
+
+std::string Str(const QString& str) {
+    return str.toStdString();
+}
+std::string Str(QSize size) {
+    return std::to_string(size.width()) + "x" + std::to_string(size.height());
+}
+
+// The room a text takes: its bounding box with the mnemonic marks taken
+// out, the descent of the last line and the underline of the mnemonic letter
+// included; and the blanks at either end of a one-line text, which take room
+// but show nothing.
+struct TextBox {
+    QSize size;
+    int nBlankLeft = 0;
+    int nBlankRight = 0;
+};
+TextBox MeasureText(const QFontMetrics& fm, const QString& strText, bool bMnemonic) {
+    TextBox box;
+    box.size = fm.size(bMnemonic ? Qt::TextShowMnemonic : 0, strText);
+    QString strShown = strText;
+    if (bMnemonic && strText.contains(QLatin1Char('&'))) {
+        const int nUnderlineFoot = fm.ascent() + std::max(1, fm.underlinePos()) + fm.lineWidth();
+        box.size.setHeight(
+            std::max(box.size.height(), box.size.height() - fm.height() + nUnderlineFoot));
+        strShown.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+        strShown.remove(QLatin1Char('&'));
+        strShown.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    }
+    if (!strShown.contains(QLatin1Char('\n'))) {
+        const qsizetype nFirst = strShown.indexOf(QRegularExpression(QStringLiteral("\\S")));
+        const qsizetype nLast = strShown.lastIndexOf(QRegularExpression(QStringLiteral("\\S")));
+        if (nFirst >= 0) {
+            box.nBlankLeft = fm.horizontalAdvance(strShown.left(nFirst));
+            box.nBlankRight = fm.horizontalAdvance(strShown.mid(nLast + 1));
+        }
+    }
+    return box;
+}
+
+// Looks at every text of a window as it is shown: each label, button text
+// and group title must fit its control whole, on one line, and show
+// unhidden: inside every widget that holds it and under no other control.
+class TextRoomCheck {
+public:
+    explicit TextRoomCheck(std::string strWhere) : m_strWhere(std::move(strWhere)) {}
+
+    void Walk(QWidget* pWindow) {
+        for (QWidget* pWidget : pWindow->findChildren<QWidget*>()) {
+            if (!pWidget->isVisible())
+                continue;
+            if (auto* pLabel = qobject_cast<QLabel*>(pWidget))
+                CheckLabel(pLabel);
+            else if (auto* pButton = qobject_cast<QPushButton*>(pWidget))
+                CheckPushButton(pButton);
+            else if (qobject_cast<QCheckBox*>(pWidget) || qobject_cast<QRadioButton*>(pWidget))
+                CheckIndicatorButton(static_cast<QAbstractButton*>(pWidget));
+            else if (auto* pGroup = qobject_cast<QGroupBox*>(pWidget))
+                CheckGroupTitle(pGroup);
+        }
+    }
+
+    const std::vector<std::string>& Faults() const { return m_faults; }
+
+private:
+    void Fault(const QWidget* pControl, const QString& strText, const std::string& strWhat) {
+        m_faults.push_back(m_strWhere + ": " + pControl->metaObject()->className() + " \"" +
+                           Str(strText) + "\" " + strWhat);
+    }
+
+    // The text needs the box within `room` (in the control's own
+    // coordinates), placed there by the alignment; what shows of it must
+    // lie inside the room.
+    void CheckRoom(const QWidget* pControl, const QString& strText, const TextBox& box, QRect room,
+                   Qt::Alignment alignment) {
+        QRect ink = QStyle::alignedRect(pControl->layoutDirection(), alignment, box.size, room);
+        ink.adjust(box.nBlankLeft, 0, -box.nBlankRight, 0);
+        if (!room.contains(ink)) {
+            Fault(pControl, strText, "needs " + Str(box.size) + " and has " + Str(room.size()));
+            return;
+        }
+        CheckShown(pControl, strText, ink);
+    }
+
+    // The text's rectangle lies inside the control and every widget that
+    // holds it, and no control that lies above it on any level covers it.
+    void CheckShown(const QWidget* pControl, const QString& strText, QRect text) {
+        const QWidget* pNode = pControl;
+        while (pNode) {
+            if (!pNode->rect().contains(text)) {
+                Fault(pControl, strText,
+                      std::string("is cut by the edge of ") + pNode->metaObject()->className() +
+                          " " + Str(pNode->objectName()));
+                return;
+            }
+            const QWidget* pParent = pNode->isWindow() ? nullptr : pNode->parentWidget();
+            if (!pParent)
+                break;
+            text.translate(pNode->pos());
+            const QObjectList& siblings = pParent->children();
+            for (qsizetype i = siblings.indexOf(pNode) + 1; i < siblings.size(); ++i) {
+                const auto* pAbove = qobject_cast<const QWidget*>(siblings[i]);
+                // A group box draws only its frame and title around what it
+                // holds.
+                if (!pAbove || pAbove->isWindow() || !pAbove->isVisible() ||
+                    qobject_cast<const QGroupBox*>(pAbove))
+                    continue;
+                if (pAbove->geometry().intersects(text)) {
+                    Fault(pControl, strText,
+                          std::string("is covered by ") + pAbove->metaObject()->className() + " " +
+                              Str(pAbove->objectName()));
+                    return;
+                }
+            }
+            pNode = pParent;
+        }
+    }
+
+    void CheckLabel(QLabel* pLabel) {
+        const QString strText = pLabel->text();
+        if (strText.isEmpty())
+            return;
+        const bool bMnemonic = pLabel->buddy() != nullptr;
+        const int nMargin = pLabel->margin();
+        const QRect room = pLabel->contentsRect().adjusted(nMargin, nMargin, -nMargin, -nMargin);
+        const TextBox box = MeasureText(pLabel->fontMetrics(), strText, bMnemonic);
+        // A message box wraps a message that is long for the screen over
+        // lines of its own choosing; every line must show.
+        if (pLabel->wordWrap() && qobject_cast<QMessageBox*>(pLabel->window())) {
+            if (pLabel->heightForWidth(pLabel->width()) > pLabel->height())
+                Fault(pLabel, strText, "is cut below its last line");
+            else
+                CheckShown(pLabel, strText, pLabel->rect());
+            return;
+        }
+        const int nLineWidth = box.size.width() - box.nBlankLeft - box.nBlankRight;
+        if (pLabel->wordWrap() && nLineWidth > room.width()) {
+            Fault(pLabel, strText,
+                  "wraps: one line needs " + std::to_string(nLineWidth) + " and has " +
+                      std::to_string(room.width()));
+            return;
+        }
+        CheckRoom(pLabel, strText, box, room, pLabel->alignment());
+    }
+
+    void CheckPushButton(QPushButton* pButton) {
+        const QString strText = pButton->text();
+        if (strText.isEmpty())
+            return;
+        QStyleOptionButton option;
+        option.initFrom(pButton);
+        option.text = strText;
+        option.icon = pButton->icon();
+        option.iconSize = pButton->iconSize();
+        if (pButton->isDefault())
+            option.features |= QStyleOptionButton::DefaultButton;
+        if (pButton->autoDefault())
+            option.features |= QStyleOptionButton::AutoDefaultButton;
+        const QRect room =
+            pButton->style()->subElementRect(QStyle::SE_PushButtonContents, &option, pButton);
+        TextBox box = MeasureText(pButton->fontMetrics(), strText, true);
+        if (!option.icon.isNull()) {
+            // The icon goes before the text, with the style's gap of 4.
+            const QSize icon = option.icon.actualSize(option.iconSize);
+            box.size = QSize(box.size.width() + icon.width() + 4,
+                             std::max(box.size.height(), icon.height()));
+            box.nBlankLeft = 0;
+        }
+        CheckRoom(pButton, strText, box, room, Qt::AlignCenter);
+    }
+
+    void CheckIndicatorButton(QAbstractButton* pButton) {
+        const QString strText = pButton->text();
+        if (strText.isEmpty())
+            return;
+        const bool bRadio = qobject_cast<QRadioButton*>(pButton) != nullptr;
+        QStyleOptionButton option;
+        option.initFrom(pButton);
+        option.text = strText;
+        const QRect room = pButton->style()->subElementRect(bRadio ? QStyle::SE_RadioButtonContents
+                                                                   : QStyle::SE_CheckBoxContents,
+                                                            &option, pButton);
+        const QRect indicator = pButton->style()->subElementRect(
+            bRadio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option,
+            pButton);
+        CheckShown(pButton, strText, indicator);
+        CheckRoom(pButton, strText, MeasureText(pButton->fontMetrics(), strText, true), room,
+                  Qt::AlignLeft | Qt::AlignVCenter);
+    }
+
+    void CheckGroupTitle(QGroupBox* pGroup) {
+        const QString strText = pGroup->title();
+        if (strText.isEmpty())
+            return;
+        QStyleOptionGroupBox option;
+        option.initFrom(pGroup);
+        option.text = strText;
+        option.lineWidth = 1;
+        option.textAlignment = pGroup->alignment();
+        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        option.textColor = pGroup->palette().color(QPalette::WindowText);
+        const QRect room = pGroup->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                           QStyle::SC_GroupBoxLabel, pGroup);
+        CheckRoom(pGroup, strText, MeasureText(pGroup->fontMetrics(), strText, true), room,
+                  Qt::AlignCenter);
+    }
+
+    std::string m_strWhere;
+    std::vector<std::string> m_faults;
+};
+
+} // namespace
+
+// The wizard with an image in its list and an output folder, walked in every
+// look through its three pages (the last after a whole run), the Set View
+// dialog, the About box and message boxes; the tests run at several scales
+// of the screen (QT_SCALE_FACTOR).
+class TextRoom : public LooksOfAllWindows {
+protected:
+    QAbstractButton* Wizard(QWizard::WizardButton which) { return sheet.button(which); }
+
+    void Check(QWidget* pWindow, const std::string& strWhere) {
+        TextRoomCheck check(strWhere);
+        check.Walk(pWindow);
+        for (const std::string& strFault : check.Faults())
+            ADD_FAILURE() << strFault;
+    }
+
+    TempFolder dir;
+};
+
+TEST_F(TextRoom, NoTextIsCutOrWrappedOnAnyPageOrDialogInAnyLook) {
+    const QString strImage = dir.File(QStringLiteral("sky.png"));
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(QColor(0x4f8fd8));
+    ASSERT_TRUE(image.save(strImage));
+    ASSERT_TRUE(QDir(dir.Path()).mkpath(QStringLiteral("out")));
+    CDlgAddFiles& first = sheet.GetAddFilesPage();
+    ui.QueueOpenFiles({strImage});
+    UserInput::Click(first.findChild<QPushButton*>(QStringLiteral("m_btnAddImages")));
+    ui.QueueFolder(dir.File(QStringLiteral("out")));
+    UserInput::Click(first.findChild<QPushButton*>(QStringLiteral("m_btnBrowse")));
+
+    QtInteraction qtInteraction;
+    const std::string strScale =
+        qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")).toStdString();
+    for (int nLook = 0; nLook < kLookCount; ++nLook) {
+        const std::string strLook = Str(kNames[nLook]) + " at " + strScale + "x";
+        SCOPED_TRACE(strLook);
+        RunSetView([nLook](CDlgSetView&) {
+            for (int i = 0; i < nLook; ++i)
+                UserInput::Key(Qt::Key_Down);
+            UserInput::Key(Qt::Key_Return);
+        });
+        ExpectLook(&sheet, nLook);
+        ASSERT_EQ(sheet.currentPage(), &first);
+        Check(&sheet, strLook + ", image list page");
+
+        RunSetView([this, &strLook](CDlgSetView& dlg) {
+            Check(&dlg, strLook + ", Set View");
+            UserInput::Key(Qt::Key_Escape);
+        });
+
+        bool bRan = false;
+        WhenModalOpens<CAboutDlg>(
+            [this, &strLook](CAboutDlg& dlg) {
+                Check(&dlg, strLook + ", About");
+                UserInput::Key(Qt::Key_Return);
+            },
+            &bRan);
+        UserInput::Click(sheet.findChild<QPushButton*>(QStringLiteral("m_btnAbout")));
+        EXPECT_TRUE(bRan);
+        ASSERT_TRUE(UserInput::ShowActive(&sheet));
+
+        const struct {
+            QString text;
+            MsgKind kind;
+        } messages[] = {
+            {QStringLiteral("             Are you sure you want to Exit ?             "),
+             MsgKind::YesNo},
+            {QStringLiteral("Please wait while the Process finishes or click on Stop button, "
+                            "then Close the Software"),
+             MsgKind::Information},
+        };
+        for (const auto& m : messages) {
+            WhenModalOpens<QMessageBox>(
+                [this, &strLook](QMessageBox& box) {
+                    Check(&box, strLook + ", message box");
+                    UserInput::Key(Qt::Key_Escape);
+                },
+                &bRan);
+            qtInteraction.ShowMessage(m.text, m.kind);
+            EXPECT_TRUE(bRan);
+        }
+        ASSERT_TRUE(UserInput::ShowActive(&sheet));
+
+        UserInput::Click(Wizard(QWizard::NextButton));
+        ASSERT_EQ(sheet.currentPage(), &sheet.GetOutputSettingsPage());
+        Check(&sheet, strLook + ", output settings page");
+
+        UserInput::Click(Wizard(QWizard::NextButton));
+        CDlgOutputPage& last = sheet.GetOutputPage();
+        ASSERT_EQ(sheet.currentPage(), &last);
+        ASSERT_TRUE(UserInput::WaitUntil(
+            [&last] { return !last.IsWorkerRunning() && last.GetLocationLabel().isVisible(); }));
+        Check(&sheet, strLook + ", conversion page");
+
+        UserInput::Click(Wizard(QWizard::BackButton));
+        UserInput::Click(Wizard(QWizard::BackButton));
+        ASSERT_EQ(sheet.currentPage(), &first);
+    }
 }

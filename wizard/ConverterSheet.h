@@ -59,6 +59,8 @@ private:
     bool PreTranslateMessage(QKeyEvent* pEvent);
     void OnCurrentPageChanged(int nId);
     void PlaceAboutButton();
+    // Makes the window large enough for every page in the look in use.
+    void FitToPages();
 
     bool m_bCreated = false;
     QIcon m_hIcon;

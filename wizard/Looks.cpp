@@ -327,6 +327,8 @@ bool CConverterSheet::ApplyLook(int nLook) {
     // events, and the controls take the sizes of the new look, first.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationPaletteChange);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (m_bCreated)
+        FitToPages();
     for (QWidget* pWindow : QApplication::topLevelWidgets())
         if (pWindow->isVisible())
             pWindow->repaint();
