@@ -303,7 +303,7 @@ public:
         case PE_FrameLineEdit:
         case PE_PanelButtonBevel:
             QProxyStyle::drawPrimitive(element, pOption, pPainter, pWidget);
-            DrawOutline(*pOption, *pPainter);
+            DrawOutline(*pOption, *pPainter, element == PE_PanelButtonBevel);
             return;
         default:
             QProxyStyle::drawPrimitive(element, pOption, pPainter, pWidget);
@@ -336,22 +336,24 @@ public:
         } else {
             QProxyStyle::drawComplexControl(control, pOption, pPainter, pWidget);
         }
-        DrawOutline(*pOption, *pPainter);
+        DrawOutline(*pOption, *pPainter, true);
     }
 
 private:
-    QColor Outline(State state) const {
+    // The outline for the control's state. A frame's sunken state is its
+    // shape, not a press: only a control that can be pressed says so by it.
+    QColor Outline(State state, bool bPressable) const {
         if (!(state & State_Enabled))
             return QColor(m_look.disabledFrame);
-        if (state & (State_MouseOver | State_HasFocus | State_Sunken))
+        if ((state & (State_MouseOver | State_HasFocus)) || (bPressable && (state & State_Sunken)))
             return QColor(m_look.focusFrame);
         return QColor(m_look.frame);
     }
     qreal Radius() const { return m_look.nRadius > 0 ? 2.0 : 0.0; }
 
     // A line along the inside of the control's rectangle.
-    void DrawOutline(const QStyleOption& option, QPainter& painter) const {
-        StrokeInside(painter, option.rect, Outline(option.state), 1.0, Radius(), false);
+    void DrawOutline(const QStyleOption& option, QPainter& painter, bool bPressable) const {
+        StrokeInside(painter, option.rect, Outline(option.state, bPressable), 1.0, Radius(), false);
     }
 
     // The box or ring on the field's colour, the tick or dot in the text's.
@@ -375,7 +377,7 @@ private:
             painter.drawRect(box);
         // A ring blurs where it crosses pixels aslant: it is drawn a little
         // wider than a box.
-        StrokeInside(painter, box, Outline(state), bRadio ? 1.5 : 1.0, Radius() / 2, bRadio);
+        StrokeInside(painter, box, Outline(state, true), bRadio ? 1.5 : 1.0, Radius() / 2, bRadio);
         const QRectF area(box);
         const qreal side = area.width();
         if (state & State_On) {
