@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QPainter>
-#include <QPainterPath>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyle>
@@ -20,7 +19,8 @@
 namespace {
 
 // The looks, in the order of the Set View dialog's list. Every text colour
-// keeps a contrast ratio of at least 4.5 to 1 against what it is drawn on.
+// keeps a contrast ratio of at least 4.5 to 1 against what it is drawn on,
+// every outline one of at least 3 to 1 against the window.
 const std::array<LookSpec, kLookCount> kLooks{{
     // Light and airy: pale blue windows, white-to-blue buttons, navy text.
     {.pszName = "Pacific Blue",
