@@ -3,6 +3,7 @@
 #include "convert/AxImageLimits.h"
 #include "convert/ImagePixels.h"
 #include "convert/JpegEncoder.h"
+#include "convert/TiffReader.h"
 #include "pdf/FileTexts.h"
 #include "pdf/RunFiles.h"
 
@@ -74,7 +75,7 @@ struct Pixels {
     int ShownHeight() const { return orientation >= 5 ? width : height; }
 };
 
-enum class Outcome { Done, Failed, NotForTurboJpeg };
+enum class Outcome { Done, Failed, NotForTurboJpeg, LeftToQt };
 
 QString TooLargeText(qint64 width, qint64 height) {
     return QStringLiteral(
@@ -529,6 +530,7 @@ struct CAxImage::Impl {
 
     Buffer TakeBuffer(std::size_t bytes);
     Outcome ReadJpeg(QByteArray& bytes, Pixels& out);
+    Outcome ReadTiff(int fd, Pixels& out);
     bool SaveTo(const JpegSink& sink);
     bool Save(const QString& path);
     bool CanSave(int nFormat);
@@ -607,6 +609,46 @@ Outcome CAxImage::Impl::ReadJpeg(QByteArray& bytes, Pixels& out) {
     out.layout = layout;
     out.pitch = std::ptrdiff_t(width) * (layout == PixelLayout::Grey ? 1 : 3);
     out.orientation = markers.orientation; // turned when saved
+    return Outcome::Done;
+}
+
+// The TIFF kinds that Qt's reader refuses or shows wrongly, through libtiff;
+// LeftToQt for the others.
+Outcome CAxImage::Impl::ReadTiff(int fd, Pixels& out) {
+    TiffReader tiff(fd);
+    if (tiff.OutOfMemory()) {
+        error = NoMemoryText();
+        return Outcome::Failed;
+    }
+    if (!tiff.Takes())
+        return Outcome::LeftToQt;
+    if (!WithinBounds(tiff.Width(), tiff.Height())) {
+        error = TooLargeText(tiff.Width(), tiff.Height());
+        return Outcome::Failed;
+    }
+    const std::size_t pitch = std::size_t(tiff.Width()) * (tiff.Grey() ? 1 : 3);
+    out.raw = TakeBuffer(pitch * std::size_t(tiff.Height()));
+    if (!out.raw.bytes) {
+        error = NoMemoryText();
+        return Outcome::Failed;
+    }
+    switch (tiff.Read(out.raw.bytes.get())) {
+    case TiffReader::Result::Read:
+        break;
+    case TiffReader::Result::NoMemory:
+        error = NoMemoryText();
+        return Outcome::Failed;
+    case TiffReader::Result::Damaged:
+        error = DamagedText();
+        return Outcome::Failed;
+    }
+    out.data = out.raw.bytes.get();
+    out.width = tiff.Width();
+    out.height = tiff.Height();
+    out.pitch = std::ptrdiff_t(pitch);
+    out.layout = tiff.Grey() ? PixelLayout::Grey : PixelLayout::Rgb;
+    out.bitsPerPixel = tiff.BitsPerPixel();
+    out.orientation = tiff.Orientation(); // turned when saved
     return Outcome::Done;
 }
 
@@ -744,8 +786,10 @@ int CAxImage::LoadImage(const QString& strPath, int /*nFormat: the file's conten
                 return 0;
             }
         }
+        if (kind == Kind::Tiff)
+            outcome = m_d->ReadTiff(in.fd, loaded);
         // The other readers take the file as a stream.
-        if (outcome == Outcome::NotForTurboJpeg)
+        if (outcome == Outcome::NotForTurboJpeg || outcome == Outcome::LeftToQt)
             outcome =
                 ReadWithQt(file, kind, kind == Kind::Png && IsGreyPng(head),
                            kind == Kind::Ico ? LargestIconEntry(in.fd) : -1, loaded, m_d->error);

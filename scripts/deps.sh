@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever Zephyra needs and is missing.
 #   deps.sh build   - to build and run the program
-#   deps.sh test    - also what the tests need (PDF readers, time zones)
+#   deps.sh test    - also what the tests need (PDF readers, time zones, image tools)
 set -euo pipefail
 
 build_pkgs=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins qt6-image-formats-plugins libgl-dev
-  libturbojpeg0-dev libjpeg62-turbo-dev
+  libturbojpeg0-dev libjpeg62-turbo-dev libtiff-dev
   fonts-dejavu-core adwaita-icon-theme
 )
 test_pkgs=(clang-format libgtest-dev qpdf poppler-utils tzdata xvfb openbox x11-utils xdotool
-  qt6-base-private-dev)
+  qt6-base-private-dev imagemagick libtiff-tools)
 
 pkgs=("${build_pkgs[@]}")
 if [ "${1:-build}" = "test" ]; then
