@@ -341,6 +341,14 @@ bool ChunkFits(std::uint64_t chunkPixels, std::uint32_t width, std::uint32_t hei
     return chunkPixels <= 2 * std::uint64_t(width) * height + (std::uint64_t(1) << 22);
 }
 
+// The most memory taken beside the decoded image (a strip or tile as coded
+// in the file, one row of samples): 16 times the image, or 64 MB for small
+// ones. The widest pixels that are met (five 64-bit samples) need less; a
+// file that asks for more is refused for want of memory.
+bool WithinWorkingMemory(std::uint64_t bytes, std::uint64_t imageBytes) {
+    return bytes <= std::max<std::uint64_t>(16 * imageBytes, std::uint64_t(64) << 20);
+}
+
 } // namespace
 
 TiffReader::TiffReader(int fd) {
@@ -541,6 +549,11 @@ TiffReader::Result TiffReader::ReadSamples(unsigned char* pixels) {
         std::uint64_t(rowBytes) * 8 < rowSamples * std::uint64_t(m_bitsPerSample) ||
         std::uint64_t(chunkBytes) < std::uint64_t(rowBytes) * chunkHeight)
         return Result::Damaged;
+    const std::size_t outBytes = m_grey ? 1 : 3;
+    if (!WithinWorkingMemory(std::uint64_t(chunkBytes) * std::uint64_t(planeCount) +
+                                 std::uint64_t(chunkWidth) * std::uint64_t(samples) * sizeof(float),
+                             std::uint64_t(width) * height * outBytes))
+        return Result::NoMemory;
 
     Converter convert;
     convert.top = float((1u << std::min(m_bitsPerSample, 16)) - 1);
@@ -596,7 +609,6 @@ TiffReader::Result TiffReader::ReadSamples(unsigned char* pixels) {
     default:
         break;
     }
-    const std::size_t outBytes = m_grey ? 1 : 3;
     const std::size_t pitch = std::size_t(width) * outBytes;
 
     std::unique_ptr<unsigned char[]> chunks(
@@ -659,8 +671,6 @@ TiffReader::Result TiffReader::ReadRgba(unsigned char* pixels) {
     else
         TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &band);
     band = band == 0 ? height : std::min(band, height);
-    if (!ChunkFits(std::uint64_t(band) * width, width, height))
-        return Result::Damaged;
     std::unique_ptr<std::uint32_t[]> raster(new (std::nothrow)
                                                 std::uint32_t[std::size_t(width) * band]);
     if (!raster)

@@ -483,7 +483,7 @@ TEST(TiffKinds, CutOrDamagedFilesFailAsDamaged) {
         int loaded = -1;
         const QByteArray said = ErrorStreamOf([&] { loaded = Load(engine, path); });
         EXPECT_EQ(loaded, 0);
-        EXPECT_EQ(engine.GetErrorText(), kDamaged);
+        EXPECT_EQ(engine.GetErrorText().toStdString(), kDamaged.toStdString());
         EXPECT_EQ(engine.GetImageWidth(), 32);
         EXPECT_EQ(engine.GetImageHeight(), 16);
         // Qt's reader, which gets the files whose directory is lost, may
@@ -494,9 +494,11 @@ TEST(TiffKinds, CutOrDamagedFilesFailAsDamaged) {
     }
 }
 
-// The size in the header is checked before any pixel is read: a small file
-// that claims 25000 x 20000 CMYK pixels is refused as too large.
-TEST(TiffKinds, TheSizeBoundHoldsForLibtiffKinds) {
+// The header is checked before any pixel is read: a small file that claims
+// 25000 x 20000 CMYK pixels is refused as too large, and one whose strips
+// would take a hundred thousand times the memory of its picture (60000
+// samples a pixel) for want of memory.
+TEST(TiffKinds, BoundsHoldForTheNewKinds) {
     TempFolder dir;
     const samples::TiffLayout huge{.width = 25000,
                                    .height = 20000,
@@ -509,4 +511,11 @@ TEST(TiffKinds, TheSizeBoundHoldsForLibtiffKinds) {
               0);
     EXPECT_TRUE(engine.GetErrorText().contains(QStringLiteral("too large")))
         << engine.GetErrorText().toStdString();
+
+    const samples::TiffLayout deep{
+        .width = 2000, .height = 2000, .bitsPerSample = 8, .samplesPerPixel = 60000};
+    EXPECT_EQ(Load(engine, dir.Write(QStringLiteral("deep.tif"),
+                                     samples::RawTiff(deep, QByteArray(4096, '\0')))),
+              0);
+    EXPECT_EQ(engine.GetErrorText().toStdString(), CAxImage::NoMemoryText().toStdString());
 }
