@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -407,6 +408,37 @@ QByteArray ErrorStreamOf(const std::function<void()>& call) {
 
 } // namespace
 
+namespace {
+
+// 16-bit CMYK, 4 rows a strip, its directory in front of its pixels, in
+// flat blocks of 8 x 8 pixels (which the engine's JPEG keeps); the file and
+// where its pixels start.
+struct CmykFile {
+    QByteArray bytes;
+    qsizetype pixelsAt = 0;
+};
+
+CmykFile Cmyk16() {
+    const samples::TiffLayout layout{.width = 40,
+                                     .height = 24,
+                                     .bitsPerSample = 16,
+                                     .samplesPerPixel = 4,
+                                     .photometric = 5,
+                                     .rowsPerStrip = 4};
+    QByteArray pixels;
+    for (int y = 0; y < layout.height; ++y) {
+        for (int x = 0; x < layout.width; ++x) {
+            const int bx = x / 8, by = y / 8;
+            for (const int v : {bx * 12000, by * 20000, 20000, (bx + by) * 4000})
+                pixels.append(char(v & 0xFF)).append(char(v >> 8));
+        }
+    }
+    const QByteArray bytes = samples::RawTiff(layout, pixels);
+    return {bytes, bytes.size() - pixels.size()};
+}
+
+} // namespace
+
 // A TIFF cut short or damaged in its pixel data fails as damaged, whether
 // libtiff or Qt's reader would take it, never with made-up pixels, and
 // without a word on the error stream; the image loaded before stays.
@@ -414,24 +446,10 @@ TEST(TiffKinds, CutOrDamagedFilesFailAsDamaged) {
     if (!HaveTools())
         GTEST_SKIP() << "needs ImageMagick and libtiff's tools";
     TempFolder dir;
-    // 16-bit CMYK, 4 rows a strip, its directory in front: cutting it leaves
-    // a header that promises more pixels than there are.
-    samples::TiffLayout cmyk{.width = 40,
-                             .height = 24,
-                             .bitsPerSample = 16,
-                             .samplesPerPixel = 4,
-                             .photometric = 5,
-                             .rowsPerStrip = 4};
-    QByteArray pixels;
-    for (int y = 0; y < cmyk.height; ++y) {
-        for (int x = 0; x < cmyk.width; ++x) {
-            // Flat 8 x 8 blocks, which the engine's JPEG keeps.
-            const int bx = x / 8, by = y / 8;
-            for (const int v : {bx * 12000, by * 20000, 20000, (bx + by) * 4000})
-                pixels.append(char(v & 0xFF)).append(char(v >> 8));
-        }
-    }
-    const QByteArray whole = samples::RawTiff(cmyk, pixels);
+    // Cutting this one leaves a header that promises more pixels than there
+    // are.
+    const CmykFile cmyk = Cmyk16();
+    const QByteArray& whole = cmyk.bytes;
     const QString wholePath = dir.Write(QStringLiteral("whole.tif"), whole);
     {
         CAxImage engine;
@@ -439,7 +457,6 @@ TEST(TiffKinds, CutOrDamagedFilesFailAsDamaged) {
         bool grey = false;
         EXPECT_TRUE(SamePixels(EngineRendering(engine, &grey), MagickRendering(wholePath), 3));
     }
-    const qsizetype header = whole.size() - pixels.size();
 
     // The same picture zip-coded in one strip (directory behind it), and
     // floating-point grey LZW-coded in tiles.
@@ -466,7 +483,7 @@ TEST(TiffKinds, CutOrDamagedFilesFailAsDamaged) {
         const char* name;
         QByteArray bytes;
     } cases[] = {
-        {"cut in the middle of its pixels", whole.left(header + pixels.size() / 2)},
+        {"cut in the middle of its pixels", whole.left((cmyk.pixelsAt + whole.size()) / 2)},
         {"one byte short", whole.left(whole.size() - 1)},
         {"cut in its directory", whole.left(60)},
         {"zip data damaged", flipped(zip, 20, 40)},
@@ -518,4 +535,39 @@ TEST(TiffKinds, BoundsHoldForTheNewKinds) {
                                      samples::RawTiff(deep, QByteArray(4096, '\0')))),
               0);
     EXPECT_EQ(engine.GetErrorText().toStdString(), CAxImage::NoMemoryText().toStdString());
+}
+
+// Engines on several threads read TIFFs of the new kinds at once, some
+// whole and some cut short: each load gets its own file's outcome (libtiff
+// reports its errors to the handle that met them).
+TEST(TiffKinds, EnginesOnSeveralThreadsKeepTheirOwnOutcomes) {
+    TempFolder dir;
+    const CmykFile cmyk = Cmyk16();
+    const QString whole = dir.Write(QStringLiteral("whole.tif"), cmyk.bytes);
+    const QString cut = dir.Write(QStringLiteral("cut.tif"), cmyk.bytes.left(cmyk.pixelsAt + 100));
+    constexpr int kThreads = 4, kRounds = 20;
+    std::vector<std::vector<QString>> outcomes(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            CAxImage engine;
+            for (int i = 0; i < kRounds; ++i) {
+                const bool good = (i + t) % 2 == 0;
+                const int loaded = Load(engine, good ? whole : cut);
+                outcomes[std::size_t(t)].push_back(
+                    good ? (loaded != 0 ? QString() : engine.GetErrorText())
+                         : (loaded == 0 ? engine.GetErrorText() : QStringLiteral("loaded")));
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        for (int i = 0; i < kRounds; ++i) {
+            const bool good = (i + t) % 2 == 0;
+            EXPECT_EQ(outcomes[std::size_t(t)][std::size_t(i)].toStdString(),
+                      good ? std::string() : kDamaged.toStdString())
+                << "thread " << t << " round " << i;
+        }
+    }
 }
