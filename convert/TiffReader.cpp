@@ -24,7 +24,9 @@ namespace {
 tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t size) {
     auto* source = static_cast<TiffReader::Source*>(handle);
     auto* bytes = static_cast<unsigned char*>(buffer);
-    if (size < 0 || source->pos > std::uint64_t(std::numeric_limits<off_t>::max()))
+    // Every offset read from must be one pread takes.
+    const auto last = std::uint64_t(std::numeric_limits<off_t>::max());
+    if (size < 0 || source->pos > last || std::uint64_t(size) > last - source->pos)
         return -1;
     tmsize_t done = 0;
     while (done < size) {
