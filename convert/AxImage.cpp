@@ -1,6 +1,7 @@
 #include "convert/AxImage.h"
 
 #include "convert/AxImageLimits.h"
+#include "convert/ImageFileDevice.h"
 #include "convert/ImagePixels.h"
 #include "convert/JpegEncoder.h"
 #include "convert/TiffReader.h"
@@ -12,6 +13,10 @@
 #include <QImageReader>
 
 #include <turbojpeg.h>
+// After <cstdio>, which the decoder's own header needs.
+#include <cstdio>
+#include <jerror.h>
+#include <jpeglib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -77,14 +82,6 @@ struct Pixels {
 
 enum class Outcome { Done, Failed, NotForTurboJpeg, LeftToQt };
 
-QString TooLargeText(qint64 width, qint64 height) {
-    return QStringLiteral(
-               "The image is too large to convert (%1 x %2 pixels; the limit is %3 million pixels)")
-        .arg(width)
-        .arg(height)
-        .arg(AxImageLimits::MaxPixels() / 1'000'000);
-}
-
 bool WithinBounds(qint64 width, qint64 height) {
     return width > 0 && height > 0 && width <= AxImageLimits::kMaxSide &&
            height <= AxImageLimits::kMaxSide && width * height <= AxImageLimits::MaxPixels();
@@ -98,6 +95,37 @@ const QString& NoMemoryText() {
 const QString& DamagedText() {
     static const QString text = QStringLiteral("The image file is damaged or incomplete");
     return text;
+}
+
+const QString& UnreadableText() {
+    static const QString text = QStringLiteral("The image file could not be read");
+    return text;
+}
+
+const QString& IncompleteText() {
+    static const QString text = QStringLiteral("The image file is incomplete (it ends too early)");
+    return text;
+}
+
+// The reason an image of the size a file declares is refused; empty when the
+// size is within the bounds. No pixels at all, or a size that could not be
+// read, means the file is damaged, not that the image is too large.
+QString SizeRefusal(qint64 width, qint64 height) {
+    if (width <= 0 || height <= 0)
+        return DamagedText();
+    if (width * height > AxImageLimits::MaxPixels())
+        return QStringLiteral("The image is too large to convert (%1 x %2 pixels; the limit is "
+                              "%3 million pixels)")
+            .arg(width)
+            .arg(height)
+            .arg(AxImageLimits::MaxPixels() / 1'000'000);
+    if (width > AxImageLimits::kMaxSide || height > AxImageLimits::kMaxSide)
+        return QStringLiteral("The image is too large to convert (%1 x %2 pixels; a side may be "
+                              "at most %3 pixels)")
+            .arg(width)
+            .arg(height)
+            .arg(AxImageLimits::kMaxSide);
+    return QString();
 }
 
 // Allocates without touching the memory; empty when there is none.
@@ -159,8 +187,9 @@ constexpr int kMaxIconEntries = 256;
 // size, which the directory cannot show beyond 256; a bitmap picture's size
 // is the directory's, or its header's where the directory says 0, as Qt's
 // reader takes it), on equal size the one with more bits per pixel. Pictures
-// beyond the bound are passed over. -1 when no entry can be read.
-int LargestIconEntry(int fd) {
+// beyond the bound are passed over. -1 when no entry can be read; then
+// *refusal says why when a picture was passed over for its size.
+int LargestIconEntry(int fd, QString* refusal) {
     unsigned char head[6];
     if (!ReadAt(fd, 0, head, sizeof head))
         return -1;
@@ -168,6 +197,7 @@ int LargestIconEntry(int fd) {
     int best = -1;
     qint64 bestArea = 0;
     qint64 bestBits = 0;
+    qint64 overWidth = 0, overHeight = 0; // the largest picture passed over
     for (int i = 0; i < count; ++i) {
         unsigned char entry[16];
         if (!ReadAt(fd, 6 + 16 * qint64(i), entry, sizeof entry))
@@ -196,8 +226,13 @@ int LargestIconEntry(int fd) {
             if (const quint32 headerBits = Le16(picture + 14))
                 bits = headerBits;
         }
-        if (!WithinBounds(width, height))
+        if (!WithinBounds(width, height)) {
+            if (width > 0 && height > 0 && width * height >= overWidth * overHeight) {
+                overWidth = width;
+                overHeight = height;
+            }
             continue;
+        }
         const qint64 area = width * height;
         if (best < 0 || area > bestArea || (area == bestArea && bits > bestBits)) {
             best = i;
@@ -205,6 +240,8 @@ int LargestIconEntry(int fd) {
             bestBits = bits;
         }
     }
+    if (best < 0 && overWidth > 0)
+        *refusal = SizeRefusal(overWidth, overHeight);
     return best;
 }
 
@@ -466,7 +503,7 @@ QString QtReadError(const QImageReader& reader) {
     case QImageReader::UnsupportedFormatError:
         return QStringLiteral("This kind of image file is not supported");
     case QImageReader::DeviceError:
-        return QStringLiteral("The image file could not be read");
+        return UnreadableText();
     default:
         return DamagedText();
     }
@@ -474,9 +511,10 @@ QString QtReadError(const QImageReader& reader) {
 
 // Reads the file from the device with the reader of the kind its content
 // showed. greySource: the file itself says its pixels are grey. iconEntry:
-// for an icon, the one entry to decode.
-Outcome ReadWithQt(QIODevice& device, Kind kind, bool greySource, int iconEntry, Pixels& out,
-                   QString& error) {
+// for an icon, the one entry to decode, or -1 with the reason in
+// iconRefusal (or none).
+Outcome ReadWithQt(CImageFileDevice& device, Kind kind, bool greySource, int iconEntry,
+                   const QString& iconRefusal, Pixels& out, QString& error) {
     const char* format = kind == Kind::Png    ? "png"
                          : kind == Kind::Bmp  ? "bmp"
                          : kind == Kind::Tiff ? "tiff"
@@ -486,25 +524,47 @@ Outcome ReadWithQt(QIODevice& device, Kind kind, bool greySource, int iconEntry,
     reader.setAutoTransform(true);
 
     QImage img;
+    bool read = false;
     if (kind == Kind::Ico) {
-        // Only the chosen picture is decoded, even when it turns out damaged.
-        if (iconEntry < 0 || !reader.jumpToImage(iconEntry) || !reader.read(&img) || img.isNull()) {
-            error = DamagedText();
+        if (iconEntry < 0) {
+            error = iconRefusal.isEmpty() ? DamagedText() : iconRefusal;
             return Outcome::Failed;
         }
+        // Only the chosen picture is decoded, even when it turns out damaged.
+        read = reader.jumpToImage(iconEntry) && reader.read(&img);
     } else {
         const QSize size = reader.size();
-        if (!size.isEmpty() && !WithinBounds(size.width(), size.height())) {
-            error = TooLargeText(size.width(), size.height());
+        const QString refusal =
+            size.isEmpty() ? QString() : SizeRefusal(size.width(), size.height());
+        if (!refusal.isEmpty()) {
+            error = refusal;
             return Outcome::Failed;
         }
-        if (!reader.read(&img)) {
-            error = QtReadError(reader);
-            return Outcome::Failed;
-        }
+        read = reader.read(&img);
     }
-    if (!WithinBounds(img.width(), img.height())) {
-        error = TooLargeText(img.width(), img.height());
+    // A file that lost bytes while it was read: whatever the reader made of
+    // the rest is not the picture.
+    if (device.CutShort()) {
+        error = IncompleteText();
+        return Outcome::Failed;
+    }
+    if (!read) {
+        error = device.Failed()     ? UnreadableText()
+                : kind == Kind::Ico ? DamagedText()
+                                    : QtReadError(reader);
+        return Outcome::Failed;
+    }
+    // Nor is a bitmap whose reader wanted more than the file holds: it fills
+    // the missing rows with pixels of its own instead of failing (a
+    // run-length coded one, say, whose length its header does not give).
+    if (kind == Kind::Bmp && device.RanPastEnd()) {
+        error = IncompleteText();
+        return Outcome::Failed;
+    }
+    // An image of no pixels is what a reader gives for a file it could not
+    // make sense of.
+    if (const QString refusal = SizeRefusal(img.width(), img.height()); !refusal.isEmpty()) {
+        error = refusal;
         return Outcome::Failed;
     }
     device.close();
@@ -512,6 +572,53 @@ Outcome ReadWithQt(QIODevice& device, Kind kind, bool greySource, int iconEntry,
 }
 
 } // namespace
+
+enum class Trouble { Warning, DataRanOut, Error };
+
+// What made the decoder's last call fail. TurboJPEG gives the warning code
+// also when an error followed a warning; but the decoder keeps the text of
+// its first warning only, and an error's text replaces it. So a failure is
+// a warning only when its text is one of the decoder's warnings.
+Trouble DecoderTrouble(tjhandle decoder) {
+    struct Warning {
+        QByteArray text; // up to its first field
+        Trouble trouble;
+    };
+    static const QList<Warning> warnings = [] {
+        jpeg_error_mgr messages{};
+        jpeg_std_error(&messages);
+        const auto text = [&](int code) {
+            const QByteArray t(messages.jpeg_message_table[code]);
+            const qsizetype field = t.indexOf('%');
+            return field < 0 ? t : t.left(field);
+        };
+        // The warnings come last in the table, from JWRN_ADOBE_XFORM on;
+        // the ones after JWRN_TOO_MUCH_DATA depend on how the decoder was
+        // built (and among them are errors), so there only the warnings
+        // about corrupt data are taken, by their text.
+        QList<Warning> list;
+        for (int code = JWRN_ADOBE_XFORM; code <= messages.last_jpeg_message; ++code) {
+            const QByteArray t = text(code);
+            if (code > JWRN_TOO_MUCH_DATA && !t.startsWith("Corrupt JPEG data"))
+                continue;
+            const bool ranOut = code == JWRN_HIT_MARKER || code == JWRN_JPEG_EOF;
+            list.append({t, ranOut ? Trouble::DataRanOut : Trouble::Warning});
+        }
+        return list;
+    }();
+    if (tjGetErrorCode(decoder) != TJERR_WARNING)
+        return Trouble::Error;
+    // The longest text that begins the message: "Corrupt JPEG data: " alone
+    // begins several.
+    const QByteArray message(tjGetErrorStr2(decoder));
+    const Warning* found = nullptr;
+    for (const Warning& w : warnings) {
+        if (!w.text.isEmpty() && message.startsWith(w.text) &&
+            (!found || w.text.size() > found->text.size()))
+            found = &w;
+    }
+    return found ? found->trouble : Trouble::Error;
+}
 
 struct CAxImage::Impl {
     Pixels image;
@@ -530,7 +637,7 @@ struct CAxImage::Impl {
 
     Buffer TakeBuffer(std::size_t bytes);
     Outcome ReadJpeg(QByteArray& bytes, Pixels& out);
-    Outcome ReadTiff(int fd, Pixels& out);
+    Outcome ReadTiff(CImageFileDevice& file, Pixels& out);
     bool SaveTo(const JpegSink& sink);
     bool Save(const QString& path);
     bool CanSave(int nFormat);
@@ -546,17 +653,26 @@ Buffer CAxImage::Impl::TakeBuffer(std::size_t bytes) {
 }
 
 Outcome CAxImage::Impl::ReadJpeg(QByteArray& bytes, Pixels& out) {
-    if (!decoder && !(decoder = tjInitDecompress())) {
+    // A fresh decoder for every file: a decoder keeps the tables of the
+    // files it read before (and TurboJPEG its warning), and a file lacking
+    // some of its own would be decoded with another file's.
+    if (decoder)
+        tjDestroy(decoder);
+    if (!(decoder = tjInitDecompress())) {
         error = NoMemoryText();
         return Outcome::Failed;
     }
     const auto* jpeg = reinterpret_cast<const unsigned char*>(bytes.constData());
     const auto jpegSize = static_cast<unsigned long>(bytes.size());
     int width = 0, height = 0, subsamp = 0, colorspace = 0;
-    if (tjDecompressHeader3(decoder, jpeg, jpegSize, &width, &height, &subsamp, &colorspace) != 0)
-        return Outcome::NotForTurboJpeg; // e.g. 12-bit samples: left to the other reader
-    if (!WithinBounds(width, height)) {
-        error = TooLargeText(width, height);
+    // A header read with a warning (stray bytes between segments, say) is
+    // read; other failures (12-bit samples, say) leave the file to the other
+    // reader.
+    if (tjDecompressHeader3(decoder, jpeg, jpegSize, &width, &height, &subsamp, &colorspace) != 0 &&
+        DecoderTrouble(decoder) == Trouble::Error)
+        return Outcome::NotForTurboJpeg;
+    if (const QString refusal = SizeRefusal(width, height); !refusal.isEmpty()) {
+        error = refusal;
         return Outcome::Failed;
     }
 
@@ -588,12 +704,16 @@ Outcome CAxImage::Impl::ReadJpeg(QByteArray& bytes, Pixels& out) {
         // A warning leaves a complete picture, except when the data ran out:
         // then the lower part is missing and the file is refused. Other
         // warnings (stray bytes between segments, say) are what viewers
-        // put up with, and so does the conversion.
-        const bool warning = tjGetErrorCode(decoder) == TJERR_WARNING;
-        const QByteArray message = QByteArray(tjGetErrorStr2(decoder)).toLower();
-        if (!warning || message.contains("premature end")) {
-            error = warning ? QStringLiteral("The image file is incomplete (it ends too early)")
-                            : DamagedText();
+        // put up with, and so does the conversion. An error stops the
+        // decoder wherever it is.
+        switch (DecoderTrouble(decoder)) {
+        case Trouble::Warning:
+            break;
+        case Trouble::DataRanOut:
+            error = IncompleteText();
+            return Outcome::Failed;
+        case Trouble::Error:
+            error = DamagedText();
             return Outcome::Failed;
         }
     }
@@ -613,17 +733,21 @@ Outcome CAxImage::Impl::ReadJpeg(QByteArray& bytes, Pixels& out) {
 }
 
 // The TIFF kinds that Qt's reader refuses or shows wrongly, through libtiff;
-// LeftToQt for the others.
-Outcome CAxImage::Impl::ReadTiff(int fd, Pixels& out) {
-    TiffReader tiff(fd);
+// LeftToQt for the others, with the device back at the file's start.
+Outcome CAxImage::Impl::ReadTiff(CImageFileDevice& file, Pixels& out) {
+    TiffReader tiff(file);
     if (tiff.OutOfMemory()) {
         error = NoMemoryText();
         return Outcome::Failed;
     }
-    if (!tiff.Takes())
-        return Outcome::LeftToQt;
-    if (!WithinBounds(tiff.Width(), tiff.Height())) {
-        error = TooLargeText(tiff.Width(), tiff.Height());
+    if (!tiff.Takes()) {
+        if (file.seek(0))
+            return Outcome::LeftToQt;
+        error = UnreadableText();
+        return Outcome::Failed;
+    }
+    if (const QString refusal = SizeRefusal(tiff.Width(), tiff.Height()); !refusal.isEmpty()) {
+        error = refusal;
         return Outcome::Failed;
     }
     const std::size_t pitch = std::size_t(tiff.Width()) * (tiff.Grey() ? 1 : 3);
@@ -632,14 +756,21 @@ Outcome CAxImage::Impl::ReadTiff(int fd, Pixels& out) {
         error = NoMemoryText();
         return Outcome::Failed;
     }
-    switch (tiff.Read(out.raw.bytes.get())) {
+    const TiffReader::Result result = tiff.Read(out.raw.bytes.get());
+    // A file that lost bytes while it was read: whatever libtiff made of the
+    // rest is not the picture.
+    if (file.CutShort()) {
+        error = IncompleteText();
+        return Outcome::Failed;
+    }
+    switch (result) {
     case TiffReader::Result::Read:
         break;
     case TiffReader::Result::NoMemory:
         error = NoMemoryText();
         return Outcome::Failed;
     case TiffReader::Result::Damaged:
-        error = DamagedText();
+        error = file.Failed() ? UnreadableText() : DamagedText();
         return Outcome::Failed;
     }
     out.data = out.raw.bytes.get();
@@ -739,13 +870,13 @@ int CAxImage::LoadImage(const QString& strPath, int /*nFormat: the file's conten
                          : QStringLiteral("The image file could not be opened");
         return 0;
     }
-    // The descriptor is closed here, after the file that reads through it.
+    // The descriptor is closed here, after the device that reads through it.
     const struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{in.fd};
-    QFile file;
-    if (!file.open(in.fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+    CImageFileDevice file(in.fd);
+    if (!file.OpenFile()) {
         m_d->error = QStringLiteral("The image file could not be opened");
         return 0;
     }
@@ -762,7 +893,7 @@ int CAxImage::LoadImage(const QString& strPath, int /*nFormat: the file's conten
         return 0;
     }
     if (kind == Kind::Bmp && !BmpComplete(head, fileSize)) {
-        m_d->error = QStringLiteral("The image file is incomplete (it ends too early)");
+        m_d->error = IncompleteText();
         return 0;
     }
 
@@ -775,24 +906,44 @@ int CAxImage::LoadImage(const QString& strPath, int /*nFormat: the file's conten
                 m_d->error = QStringLiteral("The image file is too large to convert");
                 return 0;
             }
-            QByteArray bytes = file.readAll();
-            if (bytes.size() != fileSize) {
-                m_d->error = QStringLiteral("The image file could not be read");
+            QByteArray bytes(fileSize, Qt::Uninitialized);
+            const qint64 got = file.read(bytes.data(), fileSize);
+            if (file.CutShort()) {
+                m_d->error = IncompleteText();
+                return 0;
+            }
+            if (got != fileSize) {
+                m_d->error = UnreadableText();
+                return 0;
+            }
+            // A stream with far too little coded data for the size it claims
+            // is refused before a decoder takes memory for all of it.
+            const JpegCoding coding = MeasureJpegCoding(
+                reinterpret_cast<const unsigned char*>(bytes.constData()), std::size_t(fileSize));
+            QString refusal;
+            if (coding.width > 0 && coding.height > 0)
+                refusal = SizeRefusal(coding.width, coding.height);
+            if (refusal.isEmpty() && coding.codedBytes < JpegCodedFloor(coding))
+                refusal = DamagedText();
+            if (!refusal.isEmpty()) {
+                m_d->error = refusal;
                 return 0;
             }
             outcome = m_d->ReadJpeg(bytes, loaded);
             if (outcome == Outcome::NotForTurboJpeg && !file.seek(0)) {
-                m_d->error = QStringLiteral("The image file could not be read");
+                m_d->error = UnreadableText();
                 return 0;
             }
         }
         if (kind == Kind::Tiff)
-            outcome = m_d->ReadTiff(in.fd, loaded);
+            outcome = m_d->ReadTiff(file, loaded);
         // The other readers take the file as a stream.
-        if (outcome == Outcome::NotForTurboJpeg || outcome == Outcome::LeftToQt)
-            outcome =
-                ReadWithQt(file, kind, kind == Kind::Png && IsGreyPng(head),
-                           kind == Kind::Ico ? LargestIconEntry(in.fd) : -1, loaded, m_d->error);
+        if (outcome == Outcome::NotForTurboJpeg || outcome == Outcome::LeftToQt) {
+            QString iconRefusal;
+            const int iconEntry = kind == Kind::Ico ? LargestIconEntry(in.fd, &iconRefusal) : -1;
+            outcome = ReadWithQt(file, kind, kind == Kind::Png && IsGreyPng(head), iconEntry,
+                                 iconRefusal, loaded, m_d->error);
+        }
     } catch (const std::bad_alloc&) {
         m_d->error = NoMemoryText();
         outcome = Outcome::Failed;

@@ -19,13 +19,24 @@
 //   an icon gives its largest picture and a TIFF its first page (read by
 //   Qt's reader where that shows it correctly, through libtiff otherwise).
 //   Images up to AxImageLimits::MaxPixels() (400 million pixels, e.g.
-//   20000 x 20000) load where memory allows; larger ones, and empty,
-//   truncated, damaged or unknown files, make it return 0 with the reason in
-//   GetErrorText. A failed load leaves the current image as it was.
+//   20000 x 20000) load where memory allows; larger ones (or ones with a
+//   side beyond 65500 pixels), and empty, truncated, damaged or unknown
+//   files, make it return 0 with the reason in GetErrorText, a reason true
+//   of the file: a file whose size cannot be read or that holds no pixels
+//   is damaged, not too large. A failed load leaves the current image as it
+//   was.
+// - A picture is never completed with pixels of a reader's own: a file that
+//   loses bytes while it is read (another program truncates it), or a bitmap
+//   whose reader wants more bytes than the file holds, fails as incomplete,
+//   and so does a JPEG whose data runs out; a JPEG whose decoder stops on an
+//   error, even after mere warnings, fails as damaged.
 // - A load decodes one picture at most, and only one whose declared size is
 //   within the bound: the largest picture of an icon is chosen by the sizes
 //   its directory and its pictures' headers declare, and only that one is
-//   decoded. So the work a file can cause is bounded, however small the file.
+//   decoded. A JPEG file holding fewer bytes of coded data than any encoder
+//   spends on the blocks it claims (JpegCodedFloor) is refused as damaged
+//   before it is decoded. So the work a file can cause is bounded, however
+//   small the file.
 // - Only regular files are read: a path that leads to a named pipe, a
 //   device, a socket or a folder is refused at once, without waiting.
 // - SaveImage writes a baseline JPEG with 8-bit samples: one component when

@@ -2,6 +2,7 @@
 
 #include "convert/AxImage.h"
 #include "convert/LookAhead.h"
+#include "pdf/RunFiles.h"
 
 #include <QString>
 #include <QStringList>
@@ -88,6 +89,14 @@ public:
     bool m_bIndividualPdf = false;
     std::atomic<bool> m_bAnyConverted{false};
     QString m_strContentLength;
+
+    // How the run holds its run folder (pdf/RunFiles.h): by the identity
+    // taken when the conversion page made it, or when the folder was named
+    // as the run folder; unset, the run makes no file.
+    RunFolderId m_saveFolderId;
+    // The one file for all images, as the combined writer made it: the file
+    // that a run without result deletes.
+    MadeFile m_singleFile;
 
     // The run's result list (not owned) and image engine.
     IResultList* m_pListResult = nullptr;

@@ -2,6 +2,7 @@
 
 #include "convert/Interaction.h"
 #include "pdf/PdfText.h"
+#include "pdf/RunFiles.h"
 #include "wizard/BannerPicture.h"
 #include "wizard/ConverterSheet.h"
 #include "wizard/Pictures.h"
@@ -10,11 +11,9 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QFile>
 #include <QThread>
 
 #include <ctime>
-#include <sys/stat.h>
 
 namespace {
 
@@ -153,13 +152,15 @@ void CDlgOutputPage::BeginRun(bool bStopRequested) {
 
     const std::time_t tNow = m_tFixedRunTime ? *m_tFixedRunTime : std::time(nullptr);
     m_strSaveFolder = pSheet->GetOutputFolder() + FormatPdfDate(tNow, true);
-    // An existing folder is simply used; one that cannot be made makes the
-    // writers fail.
-    ::mkdir(QFile::encodeName(m_strSaveFolder).constData(), 0777);
+    // The run holds the folder it made by its identity. A folder already at
+    // the name is used only when this program made it or it is this user's
+    // own; otherwise, or when none can be made, the writers make no file.
+    m_saveFolderId = MakeRunFolder(m_strSaveFolder);
     m_linkFolder.setText(m_strSaveFolder);
     m_linkFolder.setToolTip(m_strSaveFolder);
 
     CopySettings(*pSheet);
+    m_listResult.FollowConvertingRow();
     SetBusy(!bStopRequested);
     m_bStopRequested.store(bStopRequested);
 

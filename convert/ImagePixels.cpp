@@ -111,6 +111,96 @@ JpegMarkerInfo ScanJpegMarkers(const unsigned char* data, std::size_t size) {
     return info;
 }
 
+JpegCoding MeasureJpegCoding(const unsigned char* data, std::size_t size) {
+    JpegCoding coding;
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return coding;
+    bool frameSeen = false;
+    bool inScans = false;
+    std::size_t pos = 2;
+    while (pos < size) {
+        if (data[pos] != 0xFF || pos + 1 == size) {
+            // Coded data, or stray bytes that a decoder skips.
+            if (inScans)
+                ++coding.codedBytes;
+            ++pos;
+            continue;
+        }
+        const unsigned char marker = data[pos + 1];
+        if (marker == 0xFF) { // fill byte
+            ++pos;
+            continue;
+        }
+        if (marker == 0x00 || (marker >= 0xD0 && marker <= 0xD7)) {
+            // A stuffed 0xFF of the coded data, or a restart marker.
+            if (inScans)
+                coding.codedBytes += 2;
+            pos += 2;
+            continue;
+        }
+        if (marker == 0xD8 || marker == 0x01) {
+            pos += 2;
+            continue;
+        }
+        if (marker == 0xD9)
+            break;
+        const std::size_t length =
+            pos + 4 <= size ? std::size_t(data[pos + 2]) << 8 | data[pos + 3] : 0;
+        if (length < 2 || pos + 2 + length > size) {
+            // Not a segment a decoder could read: whatever follows counts
+            // as coded data, so that the floor never refuses too much.
+            if (inScans)
+                coding.codedBytes += size - pos;
+            break;
+        }
+        const unsigned char* body = data + pos + 4;
+        const std::size_t bodySize = length - 2;
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame && !frameSeen && bodySize >= 6) {
+            frameSeen = true;
+            coding.height = int(body[1]) << 8 | body[2];
+            coding.width = int(body[3]) << 8 | body[4];
+            coding.arithmetic = marker >= 0xC8;
+            const int components = body[5];
+            // Lossless (C3, C7, CB, CF) and differential (C5 to C7, CD to
+            // CF) frames do not code 8 x 8 blocks.
+            const bool blockCoded = (marker & 3) != 3 && !(marker >= 0xC5 && marker <= 0xC7) &&
+                                    !(marker >= 0xCD && marker <= 0xCF);
+            if (blockCoded && bodySize >= 6 + 3 * std::size_t(components) && components > 0) {
+                int hMax = 0, vMax = 0;
+                for (int c = 0; c < components; ++c) {
+                    hMax = std::max(hMax, body[6 + 3 * c + 1] >> 4);
+                    vMax = std::max(vMax, body[6 + 3 * c + 1] & 15);
+                }
+                std::uint64_t blocks = 0;
+                for (int c = 0; c < components && hMax > 0 && vMax > 0; ++c) {
+                    const int h = body[6 + 3 * c + 1] >> 4;
+                    const int v = body[6 + 3 * c + 1] & 15;
+                    if (h == 0 || v == 0) {
+                        blocks = 0;
+                        break;
+                    }
+                    // The component's own size, rounded up to whole blocks.
+                    const std::uint64_t w = (std::uint64_t(coding.width) * h + hMax - 1) / hMax;
+                    const std::uint64_t hgt = (std::uint64_t(coding.height) * v + vMax - 1) / vMax;
+                    blocks += (w + 7) / 8 * ((hgt + 7) / 8);
+                }
+                coding.blocks = blocks;
+            }
+        } else if (marker == 0xDA) {
+            inScans = true;
+        }
+        pos += 2 + length;
+    }
+    return coding;
+}
+
+std::uint64_t JpegCodedFloor(const JpegCoding& coding) {
+    const std::uint64_t bits = coding.arithmetic ? coding.blocks >> 15 : coding.blocks;
+    return bits / 8;
+}
+
 void OrientedSize(int orientation, int width, int height, int* outWidth, int* outHeight) {
     const bool swap = orientation >= 5 && orientation <= 8;
     *outWidth = swap ? height : width;

@@ -27,6 +27,33 @@ struct JpegMarkerInfo {
 // the given bytes, whatever they hold.
 JpegMarkerInfo ScanJpegMarkers(const unsigned char* data, std::size_t size);
 
+// What a JPEG stream's frame claims and how much coded data its scans bring.
+struct JpegCoding {
+    int width = 0; // 0 when no frame header was found
+    int height = 0;
+    // The 8 x 8 blocks of every component of the frame; 0 when they cannot
+    // be counted (no frame header, a lossless or hierarchical frame, or
+    // sampling factors of 0).
+    std::uint64_t blocks = 0;
+    bool arithmetic = false;
+    // The bytes from the first scan on that are not marker segments: the
+    // scans' coded data with its stuffed bytes and restart markers, and any
+    // stray bytes between segments.
+    std::uint64_t codedBytes = 0;
+};
+
+// Walks the whole stream. Never reads outside the given bytes.
+JpegCoding MeasureJpegCoding(const unsigned char* data, std::size_t size);
+
+// The fewest coded bytes that any encoder spends on a frame of that many
+// blocks. With Huffman coding every block's DC value is coded at least once
+// (in a scan of its own component or an interleaved one), in a code of at
+// least one bit. With arithmetic coding it takes at least one decision,
+// and the coder puts out at least one bit for every 2^15 decisions (its
+// smallest probability estimate is 2^-16 of a register kept at 2^15 or
+// more). A stream with less coded data than this lacks most of its picture.
+std::uint64_t JpegCodedFloor(const JpegCoding& coding);
+
 // Reads the orientation tag of an EXIF block (the bytes that follow
 // "Exif\0\0" in an APP1 segment). 1 when the tag is missing or not 1 to 8.
 int ExifOrientation(const unsigned char* tiff, std::size_t size);

@@ -4,6 +4,7 @@
 #include "wizard/SystemIcons.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 
 namespace {
 
@@ -34,6 +35,32 @@ public:
 CResultListCtrl::CResultListCtrl(QWidget* pParent) : QTableWidget(pParent) {
     SetUpReportList(*this);
     setFrameShape(QFrame::StyledPanel);
+    // Whatever moves the list, but the list itself, is the user: the scroll
+    // bars, the wheel, the keys, a click on a row partly out of view. A
+    // press on a scroll bar's handle counts at once, before it moves.
+    for (QScrollBar* pBar : {verticalScrollBar(), horizontalScrollBar()}) {
+        connect(pBar, &QScrollBar::valueChanged, this, &CResultListCtrl::OnScrolled);
+        connect(pBar, &QScrollBar::sliderPressed, this, &CResultListCtrl::OnScrolled);
+    }
+}
+
+void CResultListCtrl::FollowConvertingRow() {
+    m_bFollowing = true;
+}
+
+void CResultListCtrl::OnScrolled() {
+    if (!m_bShowingRow)
+        m_bFollowing = false;
+}
+
+void CResultListCtrl::ShowRow(int nRow) {
+    if (!m_bFollowing || rowCount() == 0 || columnCount() == 0)
+        return;
+    m_bShowingRow = true;
+    const int nLeft = horizontalScrollBar()->value();
+    scrollTo(model()->index(nRow, 0), QAbstractItemView::EnsureVisible);
+    horizontalScrollBar()->setValue(nLeft);
+    m_bShowingRow = false;
 }
 
 void CResultListCtrl::InsertColumn(int nCol, const QString& strHeading, int nWidth) {
@@ -68,6 +95,8 @@ bool CResultListCtrl::SetItemText(int nRow, int nCol, const QString& strText) {
         if (!Valid(nRow, nCol))
             return false;
         item(nRow, nCol)->setText(strText);
+        if (nCol == kColResult && strText == kResultConverting)
+            ShowRow(nRow);
         return true;
     });
 }

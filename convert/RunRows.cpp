@@ -5,14 +5,12 @@
 #include "convert/ResultList.h"
 #include "pdf/RunFiles.h"
 
-#include <QFile>
 #include <QStringList>
 
 #include <algorithm>
 #include <exception>
 #include <memory>
 #include <new>
-#include <unistd.h>
 
 namespace {
 
@@ -20,14 +18,6 @@ const QString kSingleFile = QStringLiteral("Zephyra.pdf");
 const QString kPdfSuffix = QStringLiteral(".pdf");
 const QString kNoMemory = QStringLiteral("There is not enough memory to convert the image");
 const QString kUnknownError = QStringLiteral("Unknown error");
-
-// A file in the run folder, whether or not the member has its trailing
-// separator yet.
-QString InRunFolder(const CConversionRun& run, const QString& strName) {
-    return run.m_strSaveFolder.endsWith(QLatin1Char('/'))
-               ? run.m_strSaveFolder + strName
-               : run.m_strSaveFolder + QLatin1Char('/') + strName;
-}
 
 // The text of the error being handled, for a row's error column. Called
 // only from inside a catch block.
@@ -168,6 +158,8 @@ private:
 } // namespace
 
 void RunConversionRows(CConversionRun& run, const IconLookup& iconOf) {
+    // Only a file this run makes is this run's to delete.
+    run.m_singleFile = MadeFile();
     if (run.m_pListResult == nullptr)
         return;
     IResultList& list = *run.m_pListResult;
@@ -185,20 +177,19 @@ namespace {
 // What a run without result leaves: in the one-PDF-for-all mode its
 // "Zephyra.pdf", and the run folder itself when nothing else is in it.
 void RemoveRunLeftovers(CConversionRun& run) {
-    // Nothing is removed from a link or another user's folder at that name.
-    if (!IsOwnRunFolder(run.m_strSaveFolder))
-        return;
-    if (!run.m_bIndividualPdf) {
-        // The combined writer has given the member its trailing separator.
-        ::unlink(QFile::encodeName(InRunFolder(run, kSingleFile)).constData());
-    }
+    DeleteSingleFileWithoutResult(run);
     if (run.m_strSaveFolder.endsWith(QLatin1Char('/')))
         run.m_strSaveFolder.chop(1);
-    // Succeeds only for an empty folder.
-    ::rmdir(QFile::encodeName(run.m_strSaveFolder).constData());
+    RemoveEmptyRunFolder(run.m_strSaveFolder, run.m_saveFolderId);
 }
 
 } // namespace
+
+void DeleteSingleFileWithoutResult(CConversionRun& run) {
+    // Nothing is removed from a link or a folder not the run's at that name.
+    if (!run.m_bIndividualPdf && IsRunFolder(run.m_strSaveFolder, run.m_saveFolderId))
+        DeleteMadeFile(&run.m_singleFile);
+}
 
 void EndConversionRun(CConversionRun& run, IRunWindow& window) {
     run.SetBusy(false);

@@ -58,11 +58,16 @@ void RunConversionRows(CConversionRun& run, const IconLookup& iconOf = {});
 
 // The end of a run, in this order: the busy flag cleared, Back shown, Next
 // reading "&Finish"; then, when an image was converted, kRunCompleted and the
-// link to the run folder; otherwise kRunWithoutResult and the clean-up: in the
-// one-PDF-for-all mode "Zephyra.pdf" is deleted, and the run folder is
-// removed when it is then empty (the save folder loses its trailing
-// separator). The messages go through the interaction in force.
+// link to the run folder; otherwise kRunWithoutResult and the clean-up:
+// DeleteSingleFileWithoutResult, and the run folder is removed when it is
+// then empty (the save folder loses its trailing separator). The messages go
+// through the interaction in force.
 void EndConversionRun(CConversionRun& run, IRunWindow& window);
+
+// The clean-up of a run without result in the one-PDF-for-all mode: its
+// "Zephyra.pdf", which holds no image (or cannot be finished), is deleted;
+// only the file the run made, and only while it lies in the run folder.
+void DeleteSingleFileWithoutResult(CConversionRun& run);
 
 // The whole of one run's worker: the start, RunConversionRows, the end. Never
 // lets an exception out. Returns 1, the worker's exit code.

@@ -2,10 +2,11 @@
 
 #include "convert/AxImageLimits.h"
 
+#include <QIODevice>
+
 #include <tiffio.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -13,44 +14,25 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-// libtiff's input procedures on the caller's descriptor. Reads go through
-// pread at the reader's own position, so the descriptor's offset is never
-// moved; nothing is written, mapped or closed.
+// libtiff's input procedures on the caller's device. Reads start at the
+// reader's own position; nothing is written, mapped or closed.
 tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t size) {
     auto* source = static_cast<TiffReader::Source*>(handle);
-    auto* bytes = static_cast<unsigned char*>(buffer);
-    // Every offset read from must be one pread takes.
-    const auto last = std::uint64_t(std::numeric_limits<off_t>::max());
-    if (size < 0 || source->pos > last || std::uint64_t(size) > last - source->pos)
+    if (size < 0 || source->pos > std::uint64_t(std::numeric_limits<qint64>::max()) ||
+        !source->device->seek(qint64(source->pos)))
         return -1;
-    tmsize_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(source->fd, bytes + done, std::size_t(size - done),
-                                  off_t(source->pos) + off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        done += n;
-    }
-    source->pos += std::uint64_t(done);
-    return done;
+    const qint64 n = source->device->read(static_cast<char*>(buffer), qint64(size));
+    if (n < 0)
+        return -1;
+    source->pos += std::uint64_t(n);
+    return tmsize_t(n);
 }
 
 tmsize_t WriteProc(thandle_t, void*, tmsize_t) {
     return -1;
-}
-
-toff_t FileSize(const TiffReader::Source& source) {
-    struct stat st;
-    return ::fstat(source.fd, &st) == 0 && st.st_size > 0 ? toff_t(st.st_size) : 0;
 }
 
 toff_t SeekProc(thandle_t handle, toff_t offset, int whence) {
@@ -63,7 +45,7 @@ toff_t SeekProc(thandle_t handle, toff_t offset, int whence) {
         source->pos += offset;
         break;
     case SEEK_END:
-        source->pos = FileSize(*source) + offset;
+        source->pos = toff_t(source->device->size()) + offset;
         break;
     default:
         return toff_t(-1);
@@ -76,7 +58,7 @@ int CloseProc(thandle_t) {
 }
 
 toff_t SizeProc(thandle_t handle) {
-    return FileSize(*static_cast<TiffReader::Source*>(handle));
+    return toff_t(static_cast<TiffReader::Source*>(handle)->device->size());
 }
 
 // Never mapped: a file cut short under a mapping would end the process.
@@ -353,8 +335,8 @@ bool WithinWorkingMemory(std::uint64_t bytes, std::uint64_t imageBytes) {
 
 } // namespace
 
-TiffReader::TiffReader(int fd) {
-    m_source.fd = fd;
+TiffReader::TiffReader(QIODevice& device) {
+    m_source.device = &device;
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (!options) {
         m_outOfMemory = true;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+class QIODevice;
 struct tiff;
 
 // The first page of a TIFF file read through libtiff, for the kinds Qt's
@@ -12,18 +13,19 @@ struct tiff;
 // planes). The kinds Qt's reader shows correctly are left to it, so that
 // their images stay as they were.
 //
-// The file is read through the caller's descriptor, with pread and never
-// mapped into memory, so a file that shrinks while it is read gives read
-// errors, not invented pixels; the descriptor stays the caller's to close.
-// Every error libtiff reports while the pixels are read makes the read fail;
-// nothing goes to the standard error stream. All state lives in the reader,
-// so readers on different threads do not meet. No allocation throws.
+// The file is read through the caller's device, never mapped into memory, so
+// a file that shrinks while it is read gives short reads (which the device
+// notes), not invented pixels. Every error libtiff reports while the pixels
+// are read makes the read fail; nothing goes to the standard error stream.
+// All state lives in the reader, so readers on different threads do not
+// meet. No allocation throws.
 class TiffReader {
 public:
     enum class Result { Read, Damaged, NoMemory };
 
-    // Opens the first page from the descriptor and reads its header.
-    explicit TiffReader(int fd);
+    // Opens the first page from the random-access device, open for reading,
+    // and reads its header. The device's position is left anywhere.
+    explicit TiffReader(QIODevice& device);
     ~TiffReader();
     TiffReader(const TiffReader&) = delete;
     TiffReader& operator=(const TiffReader&) = delete;
@@ -53,7 +55,7 @@ public:
     // The file as libtiff's input procedures see it, and what libtiff
     // reported to the handlers; public for those functions only.
     struct Source {
-        int fd = -1;
+        QIODevice* device = nullptr;
         std::uint64_t pos = 0;
     };
     struct Log {

@@ -1,5 +1,7 @@
 #include "pdf/BufferedFile.h"
 
+#include "pdf/RunFiles.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -13,7 +15,7 @@ BufferedFile::~BufferedFile() {
 bool BufferedFile::Open(const QString& path, Mode mode) {
     Abort();
     m_path = path;
-    const QByteArray native = path.toLocal8Bit();
+    const QByteArray native = NativeName(path);
     const int flags = mode == Mode::CreateReadWrite ? (O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC)
                                                     : (O_RDONLY | O_CLOEXEC);
     int fd;

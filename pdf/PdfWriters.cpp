@@ -194,8 +194,8 @@ const QString& ReasonFor(const std::exception& e) {
 // changed name goes into the row's PDF column, also when it cannot be created.
 bool CreatePerImagePdf(CConversionRun& run, const QString& strBaseName, int nRow, PdfWriter* pPdf) {
     QString strName;
-    const FileOpen out =
-        CreateFirstFree(run.m_strSaveFolder, strBaseName, kPdfSuffix, 0666, &strName);
+    const FileOpen out = CreateFirstFree(run.m_strSaveFolder, run.m_saveFolderId, strBaseName,
+                                         kPdfSuffix, 0666, &strName);
     // Held by the writer first, so that the descriptor is closed whatever
     // the row's update below does.
     const bool bCreated = out.IsOpen() && pPdf->Attach(out.fd, run.m_strSaveFolder + strName);
@@ -220,7 +220,8 @@ int WritePdfForImage(CConversionRun& run, bool bDefault, const QString& strImage
     const bool bGray = row.GetBitsPerPixel() == 8;
 
     TemporaryJpeg temp;
-    switch (CreateTemporaryJpeg(run.m_strSaveFolder, strBaseName, row.Save(), &temp)) {
+    switch (CreateTemporaryJpeg(run.m_strSaveFolder, run.m_saveFolderId, strBaseName, row.Save(),
+                                &temp)) {
     case TemporaryOutcome::NotCreated:
         list.SetItemText(nRow, kColError, kTemporaryNotCreated);
         return 0;
@@ -341,11 +342,14 @@ int WriteCombined(CConversionRun& run, bool bDefault) {
     EnsureTrailingSeparator(&run.m_strSaveFolder);
     PdfWriter pdf;
     const QString strPdfPath = run.m_strSaveFolder + kSingleFile;
-    const FileOpen out = CreateReplacing(strPdfPath);
+    run.m_singleFile = MadeFile();
+    const FileOpen out = CreateReplacing(strPdfPath, run.m_saveFolderId);
     if (out.notRegular) {
         RefuseCombinedFile(list);
         return 0;
     }
+    if (out.IsOpen())
+        IdentifyMadeFile(out.fd, strPdfPath, &run.m_singleFile);
     if (!out.IsOpen() || !pdf.Attach(out.fd, strPdfPath)) {
         Interaction().ShowMessage(kUnableToCreatePdf, MsgKind::Plain);
         return 0;
@@ -390,8 +394,8 @@ int WriteCombined(CConversionRun& run, bool bDefault) {
         strTempName.remove(kPdfSuffix);
         const bool bGray = row.GetBitsPerPixel() == 8;
         TemporaryJpeg temp;
-        const TemporaryOutcome saved =
-            CreateTemporaryJpeg(run.m_strSaveFolder, strTempName, row.Save(), &temp);
+        const TemporaryOutcome saved = CreateTemporaryJpeg(run.m_strSaveFolder, run.m_saveFolderId,
+                                                           strTempName, row.Save(), &temp);
         if (saved != TemporaryOutcome::Written) {
             list.SetItemText(nRow, kColResult, kResultFailed);
             list.SetItemText(nRow, kColError,

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever Zephyra needs and is missing.
 #   deps.sh build   - to build and run the program
-#   deps.sh test    - also what the tests need (PDF readers, time zones, image tools)
+#   deps.sh test    - also what the tests need (PDF readers, time zones, X
+#                     servers, bindfs for a file system that reports another
+#                     owner, image tools to make and show TIFF files)
+# While another package installation holds the package manager's locks it
+# waits, saying so, for up to ZEPHYRA_APT_LOCK_WAIT seconds (default 300).
 set -euo pipefail
 
 build_pkgs=(
@@ -11,7 +15,7 @@ build_pkgs=(
   fonts-dejavu-core adwaita-icon-theme
 )
 test_pkgs=(clang-format libgtest-dev qpdf poppler-utils tzdata xvfb openbox x11-utils xdotool
-  qt6-base-private-dev imagemagick libtiff-tools)
+  qt6-base-private-dev bindfs imagemagick libtiff-tools)
 
 pkgs=("${build_pkgs[@]}")
 if [ "${1:-build}" = "test" ]; then
@@ -35,5 +39,50 @@ if [ "$(id -u)" -ne 0 ]; then
   SUDO="sudo"
 fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+# Another package installation may be under way (a fresh machine updates
+# itself at boot) and hold the package manager's locks: apt-get then fails at
+# once, before it changes anything. It is tried again until the locks are
+# free, for at most this many seconds in all.
+lock_wait=${ZEPHYRA_APT_LOCK_WAIT:-300}
+eval "$(apt-config shell admin Dir::State::status/f lists Dir::State::Lists/d \
+  archives Dir::Cache::Archives/d)"
+admin=$(dirname "$admin")
+locks=("$admin/lock-frontend" "$admin/lock" "${lists%/}/lock" "${archives%/}/lock")
+
+# The lock of the package manager that the failed apt-get's errors name.
+held_lock() {
+  local lock
+  for lock in "${locks[@]}"; do
+    if grep -qF "$lock" "$1"; then
+      echo "$lock"
+      return 0
+    fi
+  done
+  return 1
+}
+
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
+apt_get() {
+  local deadline=$((SECONDS + lock_wait)) said="" lock rc
+  while :; do
+    rc=0
+    $SUDO apt-get "$@" 2>"$errors" || rc=$?
+    if [ $rc -eq 0 ] || ! lock=$(held_lock "$errors") || [ $SECONDS -ge $deadline ]; then
+      cat "$errors" >&2
+      [ $rc -ne 0 ] && [ -n "$said" ] &&
+        echo "Gave up waiting for the other package installation after $lock_wait seconds." >&2
+      return $rc
+    fi
+    if [ -z "$said" ]; then
+      echo "Another package installation is running ($lock is held);" \
+        "waiting for it to finish, for up to $lock_wait seconds..."
+      said=yes
+    fi
+    sleep 2
+  done
+}
+
+apt_get update -qq
+apt_get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,5 +1,6 @@
 #include "add_files_fixture.h"
 
+#include "pdf/RunFiles.h"
 #include "wizard/DialogUnits.h"
 #include "wizard/QtInteraction.h"
 #include "wizard/ShellIcons.h"
@@ -12,6 +13,9 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -271,6 +275,31 @@ TEST_F(AddFilesPage, AddFolderTakesImagesOfOneLevelInNameOrder) {
                           QStringLiteral("d.ico|") + Folder() + QStringLiteral("|13|ico"),
                       }));
     EXPECT_TRUE(TakeMessages().isEmpty());
+}
+
+// A name that is no UTF-8 (the Latin-1 byte of "é"), as the file system
+// allows: listed with the rest, in its place by name, and handed on so that
+// it names the same file.
+TEST_F(AddFilesPage, AddFolderTakesNamesThatAreNoUtf8) {
+    MakeFile(QStringLiteral("a.png"), 5);
+    MakeFile(QStringLiteral("m.png"), 6);
+    const QByteArray latin1 = QFile::encodeName(Folder()) + "/lat\xe9in.jpg";
+    const int fd = ::open(latin1.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "1234567", 7), 7);
+    ::close(fd);
+
+    AddFolder(Folder());
+    EXPECT_TRUE(TakeMessages().isEmpty());
+    ASSERT_EQ(list.GetItemCount(), 3);
+    EXPECT_EQ(list.GetItemText(0, 0), QStringLiteral("a.png"));
+    EXPECT_EQ(list.GetItemText(2, 0), QStringLiteral("m.png"));
+    const QString shown = list.GetItemText(1, 0);
+    EXPECT_TRUE(shown.startsWith(QLatin1String("lat")) && shown.endsWith(QLatin1String("in.jpg")))
+        << shown.toStdString();
+    EXPECT_EQ(NativeName(Folder() + QLatin1Char('/') + shown), latin1);
+    EXPECT_EQ(list.GetItemText(1, 2), QStringLiteral("7"));
+    EXPECT_EQ(list.GetItemText(1, 3), QStringLiteral("jpg"));
 }
 
 TEST_F(AddFilesPage, AddFolderReportsWhatItCouldNotAdd) {

@@ -7,6 +7,8 @@
 #include "wizard/SystemIcons.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QToolTip>
 
 #include <functional>
 
@@ -356,4 +358,53 @@ TEST_F(ListOperations, RowsDrawIconsOnlyWithAnIconList) {
     AddImages({MakeFile(QStringLiteral("z.ico"))});
     EXPECT_EQ(Names(), Split("b.png,a.jpg,z.ico"));
     list.grab(); // paints without icons
+}
+
+// --- Tooltips -----------------------------------------------------------------
+
+TEST_F(ListOperations, ACellThatCutsItsTextShowsItWholeAsItsTooltip) {
+    // A path far wider than its column, and a name that the column would
+    // hold but the room beside the row's icon does not.
+    const QString folder = QStringLiteral("a-folder-with-a-long-name/").repeated(4);
+    const int nColumn = list.columnWidth(0);
+    QString name = QStringLiteral("x");
+    while (list.fontMetrics().horizontalAdvance(name + QStringLiteral(".png")) < nColumn - 12)
+        name += QLatin1Char('i');
+    name += QStringLiteral(".png");
+    const int nNameWidth = list.fontMetrics().horizontalAdvance(name);
+    ASSERT_GT(nNameWidth, nColumn - list.iconSize().width());
+    AddImages({MakeFile(QStringLiteral("short.png")), MakeFile(folder + name)});
+    ASSERT_EQ(Names(), (QStringList{"short.png", name}));
+    const QString path = list.GetItemText(1, 1);
+    ASSERT_TRUE(path.startsWith(dir.Path()));
+    ASSERT_GT(list.fontMetrics().horizontalAdvance(path), list.columnWidth(1));
+
+    // What the hover's tooltip request of a cell brings up.
+    const auto tooltipOf = [&](int nRow, int nCol) {
+        QToolTip::hideText();
+        UserInput::WaitUntil([] { return !QToolTip::isVisible(); });
+        const QPoint at = list.visualRect(list.model()->index(nRow, nCol)).center();
+        QHelpEvent help(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(list.viewport(), &help);
+        return help.isAccepted() && QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    const struct {
+        int nRow, nCol;
+        QString tooltip;
+    } cells[] = {
+        {1, 0, name},
+        {1, 1, path},
+        {1, 2, QString()},
+        {0, 0, QString()},
+    };
+    for (const auto& cell : cells)
+        EXPECT_EQ(tooltipOf(cell.nRow, cell.nCol), cell.tooltip) << cell.nRow << "," << cell.nCol;
+
+    // The user rests the mouse on the path: the tooltip comes up by itself.
+    QToolTip::hideText();
+    UserInput::MoveMouse(list.viewport(), list.visualRect(list.model()->index(0, 2)).center());
+    UserInput::MoveMouse(list.viewport(), list.visualRect(list.model()->index(1, 1)).center());
+    EXPECT_TRUE(
+        UserInput::WaitUntil([&] { return QToolTip::isVisible() && QToolTip::text() == path; }));
+    QToolTip::hideText();
 }

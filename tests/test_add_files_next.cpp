@@ -40,22 +40,16 @@ TEST_F(NextChecks, AnEmptyListIsRefusedFirst) {
 TEST_F(NextChecks, UnusableLocationsAreRefusedInOrder) {
     const QString out = dir.File(QStringLiteral("out"));
     QDir().mkpath(out);
-    for (const char* name : {"CON", "lpt1", "Com9", "nul"})
-        QDir().mkpath(dir.File(QString::fromLatin1(name)));
     MakeFile(QStringLiteral("a-file"));
 
     const struct {
         QString output;
         QString message;
     } cases[] = {
-        // Reserved device names, as the last folder name, in any case.
-        {dir.File(QStringLiteral("CON")), QStringLiteral("I ") + kInvalidPath},
-        {dir.File(QStringLiteral("lpt1/")), QStringLiteral("I ") + kInvalidPath},
-        {dir.File(QStringLiteral("Com9")), QStringLiteral("I ") + kInvalidPath},
-        {QStringLiteral("nul"), QStringLiteral("I ") + kInvalidPath},
         // Empty, or naming nothing.
         {QString(), QStringLiteral("I ") + kInvalidPath},
         {dir.File(QStringLiteral("missing")), QStringLiteral("I ") + kInvalidPath},
+        {QStringLiteral("nul"), QStringLiteral("I ") + kInvalidPath}, // none in the current folder
         {QStringLiteral(" ") + out, QStringLiteral("I ") + kInvalidPath}, // not trimmed
         // A doubled ending, in a plain box.
         {out + QStringLiteral("//"), QStringLiteral("P ") + kInvalidPath},
@@ -87,15 +81,20 @@ TEST_F(NextChecks, AnExistingEntryNamedOneIsRefusedAndLeftAlone) {
     EXPECT_TRUE(QFileInfo::exists(withFolder + QStringLiteral("/1/keep.txt")));
 }
 
-TEST_F(NextChecks, NamesThatOnlyEndLikeDevicesAreAccepted) {
-    for (const char* name : {"Falcon", "falconry", "com10", "con.d", "aux-files"}) {
+// Device names of another operating system are ordinary folder names here,
+// whole or at the end of a name, in any case.
+TEST_F(NextChecks, FoldersNamedLikeDevicesElsewhereAreAccepted) {
+    for (const char* name : {"con", "CON", "prn", "aux", "Nul", "lpt1", "Com9", "Falcon",
+                             "falconry", "com10", "con.d", "aux-files"}) {
         SCOPED_TRACE(name);
         const QString folder = dir.File(QString::fromLatin1(name));
         QDir().mkpath(folder);
-        EXPECT_EQ(NextWith(folder), 0);
-        EXPECT_TRUE(TakeMessages().isEmpty());
-        EXPECT_EQ(sheet.GetOutputFolder(), folder + QLatin1Char('/'));
-        EXPECT_FALSE(ProbeLeft(folder));
+        for (const QString& typed : {folder, folder + QLatin1Char('/')}) {
+            EXPECT_EQ(NextWith(typed), 0);
+            EXPECT_TRUE(TakeMessages().isEmpty());
+            EXPECT_EQ(sheet.GetOutputFolder(), folder + QLatin1Char('/'));
+            EXPECT_FALSE(ProbeLeft(folder));
+        }
     }
 }
 

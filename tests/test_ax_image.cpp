@@ -2,6 +2,8 @@
 #include "support/TestFiles.h"
 
 #include "convert/AxImage.h"
+#include "convert/ImageFileDevice.h"
+#include "convert/ImagePixels.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,10 +12,15 @@
 #include <turbojpeg.h>
 
 #include <array>
+#include <cstring>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -690,9 +697,26 @@ TEST(AxImageSave, TurnedWhileEncodingAsIfTurnedFirst) {
     }
 }
 
+namespace {
+
+// The JPEG without its marker segments of one kind, in front of its scan.
+QByteArray WithoutSegments(QByteArray jpeg, int marker) {
+    for (qsizetype at = 2; at + 4 <= jpeg.size() && uchar(jpeg[at + 1]) != 0xDA;) {
+        const qsizetype length = 2 + (uchar(jpeg[at + 2]) << 8 | uchar(jpeg[at + 3]));
+        if (uchar(jpeg[at + 1]) == marker)
+            jpeg.remove(at, length);
+        else
+            at += length;
+    }
+    return jpeg;
+}
+
+} // namespace
+
 // One engine serves a whole run and keeps its pixel buffers from image to
-// image: whatever came before, each image saves exactly as with a fresh
-// engine, and a failed load leaves the current image, turns included.
+// image: whatever came before (a file lacking tables of its own does not
+// borrow the last file's), each image saves exactly as with a fresh engine,
+// and a failed load leaves the current image, turns included.
 TEST(AxImageLoad, ARunOfImagesSavesAsFreshEngines) {
     TempFolder dir;
     const QByteArray colour = samples::Jpeg(Noise(130, 67), 90);
@@ -713,6 +737,9 @@ TEST(AxImageLoad, ARunOfImagesSavesAsFreshEngines) {
         {"broken file", QByteArray("no picture here"), 0, false},
         {"colour", colour, 0, true},
         {"cmyk", samples::CmykJpeg(samples::Quadrants(32, 16), true), 2, true},
+        {"progressive, with tables of its own", samples::Jpeg(Noise(40, 30), 75, true), 0, true},
+        {"without Huffman tables (the standard ones serve)", WithoutSegments(colour, 0xC4), 0,
+         true},
         {"larger colour", samples::Jpeg(Noise(300, 200), 80), 0, true},
         {"colour after a larger one", colour, 0, true},
     };
@@ -753,4 +780,361 @@ TEST(AxImageLoad, TheReadmeSaysATiffGivesItsFirstPageOnly) {
         said =
             said || (item.contains(QLatin1String("TIFF")) && item.contains(QLatin1String("first")));
     EXPECT_TRUE(said) << list.toStdString();
+}
+
+namespace {
+
+const QString kDamaged = QStringLiteral("The image file is damaged or incomplete");
+const QString kIncomplete = QStringLiteral("The image file is incomplete (it ends too early)");
+
+// The JPEG with another size written into its first frame header, whatever
+// its coding.
+QByteArray ClaimFrameSize(QByteArray jpeg, int width, int height) {
+    for (qsizetype at = 2; at + 9 <= jpeg.size();) {
+        const int marker = uchar(jpeg[at + 1]);
+        if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
+            jpeg[at + 5] = char(height >> 8);
+            jpeg[at + 6] = char(height & 0xFF);
+            jpeg[at + 7] = char(width >> 8);
+            jpeg[at + 8] = char(width & 0xFF);
+            break;
+        }
+        at += 2 + (uchar(jpeg[at + 2]) << 8 | uchar(jpeg[at + 3]));
+    }
+    return jpeg;
+}
+
+// A run-length coded 8-bit BMP of runs of two pixels, every row ended by
+// its end-of-line code and the picture by the end-of-bitmap code.
+QByteArray RleBmp(int width, int height) {
+    QByteArray data;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; x += 2)
+            data.append(char(std::min(2, width - x))).append(char((x * 7 + y * 3) & 0xFF));
+        data.append('\0').append('\0');
+    }
+    data.append('\0').append('\1');
+    QByteArray palette;
+    for (int i = 0; i < 256; ++i)
+        palette.append(char(i)).append(char(255 - i)).append(char(i * 5)).append('\0');
+    const auto le = [](QByteArray& b, quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            b.append(char((v >> (8 * i)) & 0xFF));
+    };
+    const quint32 dataAt = 14 + 40 + quint32(palette.size());
+    QByteArray bmp("BM");
+    le(bmp, dataAt + quint32(data.size()), 4);
+    le(bmp, 0, 4);
+    le(bmp, dataAt, 4);
+    le(bmp, 40, 4);
+    le(bmp, quint32(width), 4);
+    le(bmp, quint32(height), 4);
+    le(bmp, 1, 2);
+    le(bmp, 8, 2);
+    le(bmp, 1, 4); // run-length coded, 8 bits
+    le(bmp, quint32(data.size()), 4);
+    le(bmp, 2835, 4);
+    le(bmp, 2835, 4);
+    le(bmp, 256, 4);
+    le(bmp, 0, 4);
+    return bmp + palette + data;
+}
+
+// Where each marker segment of a JPEG stream starts, in file order, the
+// scans' coded data stepped over.
+std::vector<std::pair<int, qsizetype>> Segments(const QByteArray& jpeg) {
+    std::vector<std::pair<int, qsizetype>> segments;
+    qsizetype at = 2;
+    while (at + 4 <= jpeg.size()) {
+        const int marker = uchar(jpeg[at + 1]);
+        segments.emplace_back(marker, at);
+        if (marker == 0xD9)
+            break;
+        at += 2 + (uchar(jpeg[at + 2]) << 8 | uchar(jpeg[at + 3]));
+        if (marker == 0xDA) {
+            while (at + 1 < jpeg.size() &&
+                   !(uchar(jpeg[at]) == 0xFF && uchar(jpeg[at + 1]) != 0 &&
+                     (uchar(jpeg[at + 1]) < 0xD0 || uchar(jpeg[at + 1]) > 0xD7)))
+                ++at;
+        }
+    }
+    return segments;
+}
+
+// The position of the n-th (from 0) segment with the marker.
+qsizetype SegmentAt(const QByteArray& jpeg, int marker, int n) {
+    for (const auto& [m, at] : Segments(jpeg)) {
+        if (m == marker && n-- == 0)
+            return at;
+    }
+    ADD_FAILURE() << "no such segment";
+    return 0;
+}
+
+// Bytes that a fixed generator gives, the same on every run.
+QByteArray SeededBytes(int count, quint32 seed) {
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        bytes.append(char(seed >> 24));
+    }
+    return bytes;
+}
+
+} // namespace
+
+// The reason a file is refused is true of it: a file without pixels or
+// whose size cannot be read is damaged, not too large; a side beyond what a
+// JPEG can hold is named as such; a bitmap or a JPEG that holds less than
+// its header announces is incomplete, not "Complete" with pixels of the
+// reader's own.
+TEST(AxImageLoad, EachReasonIsTrueOfItsFile) {
+    const QString sideText =
+        QStringLiteral("The image is too large to convert (%1 pixels; a side may be at most "
+                       "65500 pixels)");
+    const QString countText =
+        QStringLiteral("The image is too large to convert (%1 pixels; the limit is 400 million "
+                       "pixels)");
+    const QByteArray png = samples::Encode(samples::Quadrants(32, 16), "png");
+    const QByteArray jpeg = samples::Jpeg(Noise(16, 16), 90);
+    const QByteArray rle = RleBmp(64, 48);
+    // A picture of 16 x 8 claiming 16 x 4096, with stray bytes in front of a
+    // table, which the decoder only warns about: its warning about the data
+    // running out is then never told.
+    QByteArray stretched = ClaimFrameSize(samples::Jpeg(samples::Quadrants(16, 8)), 16, 4096);
+    stretched.insert(SegmentAt(stretched, 0xC4, 0), "stray");
+    const QByteArray photo = samples::Jpeg(Noise(64, 64), 90);
+    const QByteArray cut = photo.left(photo.size() * 2 / 3) + QByteArray("\xFF\xD9", 2);
+    // A progressive file with stray bytes between two scans and an unknown
+    // component in a later scan's header: an error after a warning.
+    QByteArray brokenScan = samples::Jpeg(Noise(64, 64), 90, true);
+    brokenScan[SegmentAt(brokenScan, 0xDA, 4) + 5] = char(0x7F);
+    brokenScan.insert(SegmentAt(brokenScan, 0xDA, 2), "stray");
+
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"jpeg start only", QByteArray("\xFF\xD8\xFF", 3), kDamaged},
+        {"jpeg header, no image data", QByteArray("\xFF\xD8\xFF\xE0garbage"), kDamaged},
+        {"jpeg start and random bytes", QByteArray("\xFF\xD8\xFF", 3) + SeededBytes(4000, 7),
+         kDamaged},
+        {"png 100000 x 1", ClaimPngSize(png, 100000, 1), sideText.arg("100000 x 1")},
+        {"jpeg 8 x 65501", ClaimFrameSize(jpeg, 8, 65501), sideText.arg("8 x 65501")},
+        {"png 25000 x 20000", ClaimPngSize(png, 25000, 20000), countText.arg("25000 x 20000")},
+        {"icon whose one picture is 70000 x 16", IconOfOnePicture(ClaimPngSize(png, 70000, 16), 1),
+         sideText.arg("70000 x 16")},
+        {"run-length bmp cut", rle.left(rle.size() / 2), kIncomplete},
+        {"jpeg cut in its data, its end marker kept", cut, kIncomplete},
+        {"jpeg claiming more rows than it codes", stretched, kDamaged},
+        {"jpeg with an error after a warning", brokenScan, kDamaged},
+    };
+    TempFolder dir;
+    CAxImage whole;
+    ASSERT_NE(Load(whole, dir.Write(QStringLiteral("whole.bmp"), rle)), 0)
+        << "the whole run-length bmp loads";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CAxImage engine;
+        EXPECT_EQ(Load(engine, dir.Write(QStringLiteral("in"), c.bytes)), 0);
+        EXPECT_EQ(engine.GetErrorText().toStdString(), c.reason.toStdString());
+    }
+}
+
+namespace {
+
+// Cuts the file short once a read reaches a given offset, as another
+// program truncating it at that moment would.
+struct CutWhileRead {
+    static inline QByteArray path;
+    static inline qint64 trigger = 0;
+    static inline qint64 keep = 0;
+    static inline bool cut = false;
+
+    static void Observe(qint64 reached) {
+        if (!cut && reached >= trigger) {
+            cut = true;
+            EXPECT_EQ(::truncate(path.constData(), off_t(keep)), 0);
+        }
+    }
+};
+
+// A picture of random pixels, whose PNG file is as large as its pixels.
+QImage RandomPicture(int width, int height) {
+    QImage picture(width, height, QImage::Format_RGB888);
+    const QByteArray bytes = SeededBytes(int(picture.sizeInBytes()), 11);
+    std::memcpy(picture.bits(), bytes.constData(), std::size_t(bytes.size()));
+    return picture;
+}
+
+} // namespace
+
+// A file that loses its end while the engine reads it fails as incomplete,
+// whichever reader reads it: cut once its first bytes have been looked at
+// (after its size was taken), and for the readers that take the file in
+// pieces, cut again when half of it has been read. Unharmed, each loads.
+TEST(AxImageLoad, AFileCutShortWhileItIsReadIsIncomplete) {
+    const QImage noise = Noise(300, 200);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool readInPieces; // not read whole at once
+    };
+    const Case cases[] = {
+        {"bmp", samples::Encode(noise, "bmp"), true},
+        {"run-length bmp", RleBmp(300, 200), true},
+        {"png", samples::Encode(RandomPicture(300, 200), "png"), true},
+        {"icon", samples::Ico({Noise(128, 128)}), true},
+        {"tiff", samples::Tiff({noise}), true},
+        {"16-bit cmyk tiff, read through libtiff",
+         samples::RawTiff({.width = 300,
+                           .height = 200,
+                           .bitsPerSample = 16,
+                           .samplesPerPixel = 4,
+                           .photometric = 5,
+                           .rowsPerStrip = 16},
+                          SeededBytes(300 * 200 * 8, 5)),
+         true},
+        {"jpeg", samples::Jpeg(noise, 90), false},
+    };
+    TempFolder dir;
+    for (const Case& c : cases) {
+        ASSERT_GT(c.bytes.size(), 48 * 1024) << c.name << ": larger than what is read at once";
+        for (const qint64 trigger : {qint64(1), c.bytes.size() / 2, c.bytes.size() + 1}) {
+            if (trigger > 1 && trigger <= c.bytes.size() && !c.readInPieces)
+                continue;
+            const bool cutting = trigger <= c.bytes.size();
+            SCOPED_TRACE(testing::Message() << c.name << ", cut after " << trigger << " bytes");
+            const QString path = dir.Write(QStringLiteral("in"), c.bytes);
+            CutWhileRead::path = QFile::encodeName(path);
+            CutWhileRead::trigger = trigger;
+            CutWhileRead::keep = trigger == 1 ? c.bytes.size() * 2 / 5 : c.bytes.size() * 3 / 4;
+            CutWhileRead::cut = false;
+            CImageFileDevice::SetReadObserver(&CutWhileRead::Observe);
+            CAxImage engine;
+            const int loaded = Load(engine, path);
+            CImageFileDevice::SetReadObserver(nullptr);
+            EXPECT_EQ(CutWhileRead::cut, cutting);
+            if (cutting) {
+                EXPECT_EQ(loaded, 0);
+                EXPECT_EQ(engine.GetErrorText().toStdString(), kIncomplete.toStdString());
+            } else {
+                EXPECT_NE(loaded, 0) << engine.GetErrorText().toStdString();
+            }
+        }
+    }
+}
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSpaceBounds = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSpaceBounds = false;
+#else
+constexpr bool kAddressSpaceBounds = true;
+#endif
+#else
+constexpr bool kAddressSpaceBounds = true;
+#endif
+
+// The address space this process holds now, in bytes.
+qint64 AddressSpace() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// Loads the file in a child process that may take at most `extra` bytes of
+// address space beyond what it holds when it starts (without a bound where
+// the build's checker holds a vast address space of its own); the reason
+// it gave, or "loaded". A watchdog ends a child that hangs.
+std::string ReasonInChild(const QString& path, qint64 extra) {
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return "no pipe";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        ::alarm(300);
+        if (kAddressSpaceBounds) {
+            const rlim_t bound = rlim_t(AddressSpace() + extra);
+            const struct rlimit limit { bound, bound };
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
+        CAxImage engine;
+        const QByteArray text =
+            Load(engine, path) ? QByteArray("loaded") : engine.GetErrorText().toUtf8();
+        const bool written =
+            ::write(fds[1], text.constData(), std::size_t(text.size())) == ssize_t(text.size());
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(fds[1]);
+    std::string text;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;)
+        text.append(buf, std::size_t(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "the child did not finish: " + text;
+    return text;
+}
+
+} // namespace
+
+// A JPEG of a few hundred bytes that claims 20000 x 20000 pixels holds far
+// fewer coded bytes than any encoder spends on that many blocks: it is
+// refused as damaged before a decoder takes memory for its pixels, within
+// 200 MB of address space, progressive or not.
+TEST(AxImageLoad, ATinyJpegClaimingAHugeImageIsRefusedBeforeDecoding) {
+    TempFolder dir;
+    for (const bool progressive : {true, false}) {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
+        const QByteArray bomb = ClaimFrameSize(
+            samples::Jpeg(samples::Quadrants(16, 16), 90, progressive), 20000, 20000);
+        ASSERT_LT(bomb.size(), 1000);
+        EXPECT_EQ(ReasonInChild(dir.Write(QStringLiteral("bomb.jpg"), bomb), 200 << 20),
+                  kDamaged.toStdString());
+    }
+}
+
+// The floor of coded data stays below what real files hold: all-white
+// pictures, the least data there is per block, of every coding the encoder
+// makes (baseline and progressive, grey and colour, at the top quality and a
+// low one) hold at least twice the floor, and they load. The bytes per
+// block do not depend on the size (a benchmark measures them at 20000 x
+// 20000 pixels, with the same figures).
+TEST(AxImageLoad, AllWhiteJpegsHoldMoreThanTheFloorAndLoad) {
+    TempFolder dir;
+    for (const bool grey : {true, false}) {
+        QImage white(2000, 2000, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+        white.fill(Qt::white);
+        for (const bool progressive : {false, true}) {
+            for (const int quality : {100, 10}) {
+                SCOPED_TRACE(testing::Message()
+                             << (grey ? "grey " : "colour ")
+                             << (progressive ? "progressive " : "baseline ") << quality);
+                const QByteArray jpeg = samples::Jpeg(white, quality, progressive);
+                const JpegCoding coding =
+                    MeasureJpegCoding(reinterpret_cast<const unsigned char*>(jpeg.constData()),
+                                      std::size_t(jpeg.size()));
+                EXPECT_EQ(coding.width, 2000);
+                EXPECT_GT(coding.blocks, 0u);
+                EXPECT_GE(coding.codedBytes, 2 * JpegCodedFloor(coding));
+                CAxImage engine;
+                EXPECT_NE(Load(engine, dir.Write(QStringLiteral("white.jpg"), jpeg)), 0)
+                    << engine.GetErrorText().toStdString();
+            }
+        }
+    }
 }

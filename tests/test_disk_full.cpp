@@ -7,7 +7,6 @@
 #include "support/TestFiles.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -129,7 +128,7 @@ TEST(DiskFull, OnePdfForAllClaimsNoImageOnceTheFileCannotBeFinished) {
         for (int k = 0; k < 3; ++k)
             EXPECT_EQ(run.rows[k], Row(images[k], "Zephyra.pdf", c.results[k][0], c.results[k][1]))
                 << k;
-        EXPECT_EQ(FilesIn(cut), QStringList{"Zephyra.pdf"}) << "no temporary JPEG left";
-        EXPECT_LE(QFileInfo(cut + QStringLiteral("/Zephyra.pdf")).size(), c.limit);
+        // Nothing converted: the unfinished file goes, as no temporary JPEG stays.
+        EXPECT_EQ(FilesIn(cut), QStringList{});
     }
 }

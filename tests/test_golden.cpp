@@ -2,7 +2,9 @@
 //
 // After an intended change of the file layout, write a new golden file with
 //   ZEPHYRA_REGENERATE_GOLDEN=1 build/test/tests/test_readers --gtest_filter='Golden.*'
-// check it (qpdf --check, a viewer) and commit it with the change.
+// check it (qpdf --check, a viewer) and commit it with the change. The test
+// never skips: a missing golden file fails it, and a run that writes one
+// still compares against what it wrote.
 #include "ConvertCommand.h"
 #include "convert/ConversionRun.h"
 #include "convert/ResultList.h"
@@ -14,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "support/ZoneScope.h"
 
@@ -21,6 +24,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <iostream>
 #include <string>
 
 namespace {
@@ -54,11 +58,12 @@ TEST(Golden, OnePdfPerImageMatchesTheKeptFileByteForByte) {
     if (std::getenv("ZEPHYRA_REGENERATE_GOLDEN") != nullptr) {
         QFile::remove(golden);
         ASSERT_TRUE(QFile::copy(pdf, golden));
-        GTEST_SKIP() << "wrote " << golden.toStdString();
+        std::cout << "wrote " << golden.toStdString() << '\n';
     }
+    ASSERT_TRUE(QFileInfo::exists(golden)) << "missing " << golden.toStdString();
     EXPECT_TRUE(QpdfCheckPasses(golden));
     const QByteArray expected = ReadAll(golden);
-    ASSERT_FALSE(expected.isEmpty()) << "missing " << golden.toStdString();
+    ASSERT_FALSE(expected.isEmpty()) << "empty " << golden.toStdString();
     if (written != expected) {
         qsizetype at = 0;
         while (at < written.size() && at < expected.size() && written[at] == expected[at])

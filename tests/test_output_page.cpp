@@ -8,6 +8,8 @@
 #include "ImageSamples.h"
 #include "convert/DlgOutputPage.h"
 #include "pdf/PdfText.h"
+#include "pdf/RunFiles.h"
+#include "support/OtherOwnerMount.h"
 #include "support/PdfParse.h"
 #include "support/ScriptedInteraction.h"
 #include "support/TestFiles.h"
@@ -19,11 +21,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QThread>
 #include <QTimer>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +38,7 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <unistd.h>
 
 inline void PrintTo(const QString& str, std::ostream* pOut) {
     *pOut << '"' << str.toStdString() << '"';
@@ -148,12 +154,12 @@ protected:
     QAbstractButton* Cancel() const { return sheet.button(QWizard::CancelButton); }
 
     // The first page: the images through the open-file dialog, the output
-    // folder through Browse, then Next.
-    void GoToSettings(const QStringList& images) {
+    // folder (out unless given) through Browse, then Next.
+    void GoToSettings(const QStringList& images, const QString& output = QString()) {
         CDlgAddFiles& first = sheet.GetAddFilesPage();
         ui.QueueOpenFiles(images);
         UserInput::Click(Control<QAbstractButton>(&first, "m_btnAddImages"));
-        ui.QueueFolder(out);
+        ui.QueueFolder(output.isEmpty() ? out : output);
         UserInput::Click(Control<QAbstractButton>(&first, "m_btnBrowse"));
         UserInput::Click(Next());
         ASSERT_EQ(sheet.currentPage(), &sheet.GetOutputSettingsPage());
@@ -163,7 +169,8 @@ protected:
         UserInput::Click(Next());
         ASSERT_EQ(sheet.currentPage(), &page);
     }
-    // One PDF for all images, on the output settings page.
+    // One PDF for all images, on the output settings page: whether a click
+    // on its button chose it.
     bool ChooseSingleFile() {
         auto* pButton = Control<QAbstractButton>(&sheet.GetOutputSettingsPage(), "m_btnSinglePdf");
         if (!pButton)
@@ -334,8 +341,7 @@ TEST_F(OutputPage, AWholeRunIntoOneFile) {
     const QString b = MakeImage(QStringLiteral("b.jpg.png"));
     GoToSettings({a, b});
     ASSERT_FALSE(HasFatalFailure());
-    if (!ChooseSingleFile())
-        GTEST_SKIP() << "the output settings page offers no single PDF file yet";
+    ASSERT_TRUE(ChooseSingleFile()) << "a click on Make Single PDF File does not choose it";
     StartRun();
     ASSERT_TRUE(WaitForEnd());
 
@@ -368,6 +374,127 @@ TEST_F(OutputPage, EveryImageFailingLeavesNoFolderAndNoLink) {
     EXPECT_FALSE(page.GetLocationLabel().isVisible());
     EXPECT_EQ(Next()->text(), kFinish);
     EXPECT_TRUE(Back()->isVisible());
+}
+
+// --- Following the run and reading the rows ----------------------------------
+
+TEST_F(OutputPage, TheListKeepsTheConvertingRowInViewUntilTheUserMovesIt) {
+    constexpr int kImages = 30;
+    QStringList images;
+    for (int i = 0; i < kImages; ++i)
+        images << MakeImage(QStringLiteral("%1.png").arg(i, 2, 10, QLatin1Char('0')));
+    GoToSettings(images);
+    ASSERT_FALSE(HasFatalFailure());
+    QScrollBar* pBar = list.verticalScrollBar();
+    // Wholly in view, from top to bottom.
+    const auto inView = [&](int nRow) {
+        const QRect r = list.visualRect(list.model()->index(nRow, 0));
+        return nRow < list.rowCount() && r.top() >= 0 && r.bottom() < list.viewport()->height();
+    };
+
+    // The user moves the list while row kUserRow is in hand, each run another way.
+    constexpr int kUserRow = 20;
+    const struct {
+        const char* how;
+        std::function<void()> move;
+    } ways[] = {
+        {"wheel", [&] { UserInput::Wheel(list.viewport(), 1); }},
+        // The scroll bar's upper arrow.
+        {"scroll bar",
+         [&] { UserInput::Click(pBar, QPoint(pBar->width() / 2, pBar->width() / 2)); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        // Rows that were not where they should be when they finished: until
+        // the user's move, in view and scrolled no further than needed (the
+        // row is the lowest in view, or the list is at its top); after it,
+        // the list where the user left it.
+        QList<int> misplaced;
+        int nLeftAt = -1;
+        bool bMoved = false;
+        const QMetaObject::Connection watch = QObject::connect(
+            &list, &QTableWidget::itemChanged, &list, [&](QTableWidgetItem* pItem) {
+                if (pItem->column() != 2)
+                    return;
+                const int nRow = pItem->row();
+                if (pItem->text() == kConverting && nRow == kUserRow) {
+                    const int nBefore = pBar->value();
+                    way.move();
+                    nLeftAt = pBar->value();
+                    bMoved = nLeftAt != nBefore;
+                } else if (pItem->text() == kComplete) {
+                    const bool bPlaced =
+                        nLeftAt < 0 ? inView(nRow) && (pBar->value() == 0 || !inView(nRow + 1))
+                                    : pBar->value() == nLeftAt;
+                    if (!bPlaced)
+                        misplaced << nRow;
+                }
+            });
+        StartRun();
+        ASSERT_TRUE(WaitForEnd());
+        QObject::disconnect(watch);
+
+        EXPECT_TRUE(bMoved);
+        EXPECT_EQ(misplaced, QList<int>{});
+        EXPECT_EQ(pBar->value(), nLeftAt);
+        EXPECT_EQ(Column(2), QStringList(kImages, kComplete));
+        EXPECT_EQ(list.selectionModel()->selectedRows().size(), 0);
+        NewMessages();
+        // The next run follows again.
+        UserInput::Click(Back());
+        ASSERT_EQ(sheet.currentPage(), &sheet.GetOutputSettingsPage());
+    }
+}
+
+TEST_F(OutputPage, ACellThatCutsItsTextShowsItWholeAsItsTooltip) {
+    const QString a = MakeImage(QStringLiteral("a.png"));
+    const QString notes = MakeFile(QStringLiteral("notes.png"), "not an image");
+    GoToSettings({a, notes});
+    ASSERT_FALSE(HasFatalFailure());
+    StartRun();
+    ASSERT_TRUE(WaitForEnd());
+    NewMessages();
+    const QString error = list.GetItemText(1, 3);
+    ASSERT_GT(list.fontMetrics().horizontalAdvance(error), list.columnWidth(3))
+        << error.toStdString();
+
+    // What the hover's tooltip request of a cell brings up.
+    const auto tooltipOf = [&](int nRow, int nCol) {
+        QToolTip::hideText();
+        UserInput::WaitUntil([] { return !QToolTip::isVisible(); });
+        // Within the part of the cell in view.
+        const QPoint at = list.visualRect(list.model()->index(nRow, nCol))
+                              .intersected(list.viewport()->rect())
+                              .center();
+        QHelpEvent help(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(list.viewport(), &help);
+        return help.isAccepted() && QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    // The columns as the page shows them: the error column just begins at
+    // the list's right edge.
+    ASSERT_TRUE(list.visualRect(list.model()->index(1, 3)).intersects(list.viewport()->rect()));
+    EXPECT_EQ(tooltipOf(1, 3), error);
+    EXPECT_EQ(tooltipOf(1, 2), QString());
+    EXPECT_EQ(tooltipOf(0, 1), QString());
+
+    // Scrolled fully right by the scroll bar's right arrow, the error column
+    // is in view and its text still cut.
+    QScrollBar* pBar = list.horizontalScrollBar();
+    for (int i = 0; i < 8 && pBar->value() < pBar->maximum(); ++i)
+        UserInput::Click(pBar, QPoint(pBar->width() - pBar->height() / 2, pBar->height() / 2));
+    ASSERT_EQ(pBar->value(), pBar->maximum());
+    const QRect cell = list.visualRect(list.model()->index(1, 3));
+    ASSERT_TRUE(list.viewport()->rect().contains(cell));
+    EXPECT_EQ(tooltipOf(1, 2), QString());
+    EXPECT_EQ(tooltipOf(1, 3), error);
+
+    // The user rests the mouse on the cell: the tooltip comes up by itself.
+    QToolTip::hideText();
+    UserInput::MoveMouse(list.viewport(), list.visualRect(list.model()->index(0, 2)).center());
+    UserInput::MoveMouse(list.viewport(), cell.center());
+    EXPECT_TRUE(
+        UserInput::WaitUntil([&] { return QToolTip::isVisible() && QToolTip::text() == error; }));
+    QToolTip::hideText();
 }
 
 // --- Stop ---------------------------------------------------------------------
@@ -443,8 +570,7 @@ TEST_F(OutputPage, AStopBeforeTheFirstImageRemovesTheRunFolder) {
 TEST_F(OutputPage, AStopBeforeTheFirstImageDeletesTheEmptySingleFile) {
     GoToSettings({MakeImage(QStringLiteral("a.png"))});
     ASSERT_FALSE(HasFatalFailure());
-    if (!ChooseSingleFile())
-        GTEST_SKIP() << "the output settings page offers no single PDF file yet";
+    ASSERT_TRUE(ChooseSingleFile()) << "a click on Make Single PDF File does not choose it";
     When(0, 2, kPending, [&] {
         ui.QueueAnswer(MsgAnswer::Yes);
         UserInput::Click(Next());
@@ -584,8 +710,7 @@ TEST_F(OutputPage, TheNextRunReadsTheSettingsAgain) {
     StartRun();
     ASSERT_TRUE(WaitForEnd());
     UserInput::Click(Back());
-    if (!ChooseSingleFile())
-        GTEST_SKIP() << "the output settings page offers no single PDF file yet";
+    ASSERT_TRUE(ChooseSingleFile()) << "a click on Make Single PDF File does not choose it";
     page.m_tFixedRunTime = kSomeInstant + 1;
     StartRun();
     ASSERT_TRUE(WaitForEnd());
@@ -643,6 +768,114 @@ TEST_F(OutputPage, ANewRunBeginsOnlyAfterTheLastWorkerHasEnded) {
     // The new run's link, not the last run's.
     EXPECT_EQ(page.GetFolderLink().text(), second);
     EXPECT_EQ(page.GetFolderLink().GetURL(), second + QLatin1Char('/'));
+}
+
+// --- The run folder and the names in it ---------------------------------------
+
+// The output folder lies on a file system that reports another owner
+// ("nobody") for everything in it, the run folder that the page makes there
+// included: the run folder is the run's own all the same. A second run in
+// the same second takes the folder again (this program made it); a run
+// without result cleans up there as anywhere.
+TEST_F(OutputPage, ARunFolderOnAFileSystemThatReportsAnotherOwnerIsTheRunsOwn) {
+    OtherOwnerMount mount;
+    if (!mount.IsMounted())
+        GTEST_SKIP() << mount.WhyNot().toStdString();
+    GoToSettings({MakeImage(QStringLiteral("a.png")), MakeImage(QStringLiteral("b.png"))},
+                 mount.Path());
+    ASSERT_FALSE(HasFatalFailure());
+    page.m_tFixedRunTime = kSomeInstant;
+    StartRun();
+    ASSERT_TRUE(WaitForEnd());
+    const QString folder = RunFolder();
+    EXPECT_EQ(QFileInfo(folder).absolutePath(), mount.Path());
+    EXPECT_EQ(Column(2), (QStringList{kComplete, kComplete}));
+    EXPECT_EQ(Column(3), (QStringList{"", ""}));
+    EXPECT_EQ(Entries(folder), (QStringList{"a.pdf", "b.pdf"}));
+    EXPECT_TRUE(IsWholePdf(folder + QStringLiteral("/b.pdf"), 8));
+
+    UserInput::Click(Back());
+    ASSERT_TRUE(ChooseSingleFile()) << "a click on Make Single PDF File does not choose it";
+    StartRun();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(RunFolder(), folder);
+    EXPECT_EQ(Column(2), (QStringList{kComplete, kComplete}));
+    EXPECT_EQ(Entries(folder), (QStringList{"Zephyra.pdf", "a.pdf", "b.pdf"}));
+    EXPECT_TRUE(IsWholePdf(folder + QStringLiteral("/Zephyra.pdf"), 11));
+
+    // Stopped before its first image: the empty file and its folder go.
+    UserInput::Click(Back());
+    page.m_tFixedRunTime = kSomeInstant + 1;
+    When(1, 2, kPending, [&] {
+        ui.QueueAnswer(MsgAnswer::Yes);
+        UserInput::Click(Next());
+    });
+    StartRun();
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(NewMessages(), (QStringList{kCompleted, kCompleted, kStopQuestion, kNoResult}));
+    EXPECT_EQ(Entries(mount.Path()), QStringList{QFileInfo(folder).fileName()});
+}
+
+// What lies at the run folder's name before the run begins and is not the
+// program's: a link to a folder elsewhere, or a folder of another user's.
+// The run writes nothing into it and removes nothing from it.
+TEST_F(OutputPage, WhatLiesAtTheRunFolderNameBeforeTheRunIsNeverWrittenInto) {
+    GoToSettings({MakeImage(QStringLiteral("a.png"))});
+    ASSERT_FALSE(HasFatalFailure());
+    const QByteArray kPrecious = "someone else's bytes\n";
+    for (const bool bLink : {true, false}) {
+        SCOPED_TRACE(bLink ? "a link" : "another user's folder");
+        const std::time_t tRun = kSomeInstant + (bLink ? 0 : 1);
+        const QString atName = out + QLatin1Char('/') + FormatPdfDate(tRun, true);
+        TempFolder elsewhere;
+        elsewhere.Write(QStringLiteral("a.pdf"), kPrecious);
+        QString watched = elsewhere.Path();
+        if (bLink) {
+            ASSERT_TRUE(QFile::link(elsewhere.Path(), atName));
+        } else {
+            ASSERT_TRUE(QDir().mkpath(atName));
+            ASSERT_TRUE(QFile::copy(elsewhere.File(QStringLiteral("a.pdf")),
+                                    atName + QStringLiteral("/a.pdf")));
+            if (::chown(QFile::encodeName(atName).constData(), 65534, 65534) != 0)
+                GTEST_SKIP() << "needs the right to give a folder to another user";
+            watched = atName;
+        }
+        page.m_tFixedRunTime = tRun;
+        StartRun();
+        ASSERT_TRUE(WaitForEnd());
+        EXPECT_EQ(Column(2), QStringList{kFailed});
+        EXPECT_EQ(NewMessages(), QStringList{kNoResult});
+        EXPECT_EQ(QFileInfo(atName).isSymLink(), bLink);
+        EXPECT_EQ(Entries(watched), QStringList{"a.pdf"});
+        EXPECT_EQ(ReadAll(watched + QStringLiteral("/a.pdf")), kPrecious);
+        UserInput::Click(Back());
+    }
+}
+
+// An image named with a byte that is no part of UTF-8 (Latin-1 "é"), added
+// with Add Folder: it converts, and its PDF carries the same bytes.
+TEST_F(OutputPage, AnImageWhoseNameIsNoUtf8IsAddedByFolderAndConverted) {
+    const QString plain = MakeImage(QStringLiteral("plain.png"));
+    const QByteArray latin1 = QFile::encodeName(in) + "/lat\xe9in.png";
+    ASSERT_EQ(::rename(QFile::encodeName(plain).constData(), latin1.constData()), 0);
+    CDlgAddFiles& first = sheet.GetAddFilesPage();
+    ui.QueueFolder(in);
+    UserInput::Click(Control<QAbstractButton>(&first, "m_btnAddFolder"));
+    ui.QueueFolder(out);
+    UserInput::Click(Control<QAbstractButton>(&first, "m_btnBrowse"));
+    UserInput::Click(Next());
+    ASSERT_EQ(sheet.currentPage(), &sheet.GetOutputSettingsPage());
+    StartRun();
+    ASSERT_TRUE(WaitForEnd());
+
+    ASSERT_EQ(list.rowCount(), 1);
+    EXPECT_EQ(NativeName(Column(0)[0]), latin1);
+    EXPECT_EQ(NativeName(Column(1)[0]), QByteArray("lat\xe9in.pdf"));
+    EXPECT_EQ(Column(2), QStringList{kComplete});
+    EXPECT_EQ(Column(3), QStringList{""});
+    const QByteArray pdf = QFile::encodeName(RunFolder()) + "/lat\xe9in.pdf";
+    EXPECT_EQ(::access(pdf.constData(), F_OK), 0) << "no file " << pdf.toStdString();
+    EXPECT_EQ(NewMessages(), QStringList{kCompleted});
 }
 
 // --- A real question ----------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "pdf/FileTexts.h"
 #include "pdf/PdfText.h"
 #include "pdf/PdfWriter.h"
+#include "pdf/RunFiles.h"
 #include "support/HookedResultList.h"
 #include "support/PdfParse.h"
 #include "support/ScriptedInteraction.h"
@@ -394,14 +395,14 @@ TEST_F(WriterFixture, UnreadableImageGivesTheEnginesTextAndNoFile) {
 }
 
 TEST_F(WriterFixture, UnsavableTemporaryJpegGivesItsReasonAndNoFile) {
-    // The temporary name is one byte longer than a file name may be: no file
-    // can be made for the engine to save into.
-    const QString base(251, u'x');
-    const QString longName = MakeImage(base + QStringLiteral(".png"), 8, 8, Kind::Colour);
-    ASSERT_EQ(ConvertOne(longName), 0);
+    // The run folder is gone: no file can be made for the engine to save into.
+    const QString gone = MakeImage(QStringLiteral("gone.png"), 8, 8, Kind::Colour);
+    m_run.m_strSaveFolder = m_out.File(QStringLiteral("gone"));
+    ASSERT_EQ(ConvertOne(gone), 0);
     EXPECT_EQ(m_list.GetItemText(0, 2), QStringLiteral("Unable to Convert"));
     EXPECT_EQ(m_list.GetItemText(0, 3), FileTexts::kTemporaryNotCreated);
     EXPECT_TRUE(OutEntries().isEmpty());
+    m_run.m_strSaveFolder = m_out.Path();
 
     // The engine's save fails half way (no file may grow beyond 100 bytes):
     // the engine's own text, and the temporary file is gone.
@@ -421,6 +422,59 @@ TEST_F(WriterFixture, UnsavableTemporaryJpegGivesItsReasonAndNoFile) {
               QStringLiteral("The JPEG file could not be written (the disk may be full)"));
     EXPECT_TRUE(OutEntries().isEmpty());
     EXPECT_TRUE(m_ui.Messages().empty());
+}
+
+// An image whose PDF name fits in the run folder converts, however long its
+// name: the temporary JPEG's name (the base name with ".jpeg", one byte
+// longer than the PDF's) is cut short where it would not fit, never inside
+// a character, and stays clear of any file already there.
+TEST_F(WriterFixture, AnImageWhosePdfNameFitsConvertsWhateverItsTemporaryName) {
+    const long nNameMax = ::pathconf(QFile::encodeName(m_out.Path()).constData(), _PC_NAME_MAX);
+    if (nNameMax < 16 || nNameMax > 4096)
+        GTEST_SKIP() << "the run folder's file system sets no usable limit on name lengths";
+    const qsizetype nBase = qsizetype(nNameMax) - 4; // base + ".pdf" fits exactly
+    // Two-byte characters, with one byte of ASCII in front when the count is odd.
+    const QString twoByte = QString(nBase % 2, u'a') + QString(nBase / 2, QChar(0xE9));
+    ASSERT_EQ(QFile::encodeName(twoByte).size(), nBase);
+    const QString ascii(nBase, u'a');
+    const struct {
+        const char* name;
+        QString base;
+        QString taken; // a file already in the run folder
+    } cases[] = {
+        {"ASCII", ascii, {}},
+        {"two-byte characters", twoByte, {}},
+        {"the short name taken", ascii, ascii.left(nBase - 1) + QStringLiteral(".jpeg")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder out;
+        m_run.m_strSaveFolder = out.Path();
+        m_run.m_saveFolderId = IdentifyChosenFolder(out.Path());
+        m_list.DeleteAllItems();
+        const QString image = MakeImage(c.base + QStringLiteral(".png"), 8, 8, Kind::Colour);
+        if (!c.taken.isEmpty())
+            out.Write(c.taken, QByteArray("someone's"));
+
+        ASSERT_EQ(ConvertOne(image), 1) << m_list.GetItemText(0, 3).toStdString();
+        const QString pdf = c.base + QStringLiteral(".pdf");
+        EXPECT_EQ(m_list.GetItemText(0, 1), pdf);
+        QStringList expected{pdf};
+        if (!c.taken.isEmpty())
+            expected << c.taken;
+        expected.sort();
+        EXPECT_EQ(
+            QDir(out.Path())
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+            expected);
+        if (!c.taken.isEmpty()) {
+            EXPECT_EQ(ReadAll(out.File(c.taken)), QByteArray("someone's"));
+        }
+        EXPECT_TRUE(QPdfCheck(out.File(pdf)));
+        QFile::remove(image);
+    }
+    m_run.m_strSaveFolder = m_out.Path();
+    m_run.m_saveFolderId = IdentifyChosenFolder(m_out.Path());
 }
 
 TEST_F(WriterFixture, PdfThatCannotBeCreatedShowsAPlainBoxAndLeavesNoTemporaryFile) {

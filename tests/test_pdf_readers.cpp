@@ -12,10 +12,14 @@
 #include "wizard/ConversionSettings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -361,6 +365,67 @@ TEST(ConvertTool, AWrongCommandLineExitsWithTwoAndSaysWhy) {
         EXPECT_TRUE(run.err.contains(QLatin1String("usage: zephyra-convert --out DIR")));
     }
     EXPECT_TRUE(QDir(tmp.Path()).isEmpty());
+}
+
+TEST(ConvertTool, HelpPrintsTheUsageAndExitsWithZero) {
+    TempFolder tmp;
+    for (const QStringList& args :
+         {QStringList{"--help"}, QStringList{"--out", tmp.Path(), "--help", "a.png"}}) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        const ToolRun run = RunConvert(args);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out, ConvertUsage());
+        EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    }
+    EXPECT_TRUE(QDir(tmp.Path()).isEmpty());
+}
+
+// As the conversion page does: the file for all images goes when no image
+// went into it.
+TEST(ConvertTool, OneFileWithoutResultLeavesNoZephyraPdf) {
+    Folders f;
+    const QString broken = f.In(QStringLiteral("broken.png"));
+    f.tmp.Write(QStringLiteral("in/broken.png"), "no image");
+    const ToolRun run = RunConvert({"--out", f.out, "--single", broken, broken});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ASSERT_EQ(run.rows.size(), 2);
+    for (const QStringList& row : run.rows)
+        EXPECT_EQ(row.value(2), QStringLiteral("Unable to Convert"));
+    EXPECT_EQ(f.OutFiles(), QStringList{});
+}
+
+// A file named with a byte that is no part of UTF-8 (here Latin-1 for "é"):
+// it is opened by the bytes it was given, and its PDF is named with them.
+TEST(ConvertTool, ANameThatIsNoUtf8ConvertsUnderItsOwnBytes) {
+    const QByteArray name = "lat\xe9in";
+    for (const bool single : {false, true}) {
+        SCOPED_TRACE(single ? "one file" : "file per image");
+        Folders f;
+        WriteSolidImage(f.In(QStringLiteral("plain.png")), 20, 10, Qt::darkGreen);
+        const QByteArray image = QFile::encodeName(f.in) + '/' + name + ".png";
+        ASSERT_EQ(::rename(QFile::encodeName(f.In(QStringLiteral("plain.png"))).constData(),
+                           image.constData()),
+                  0);
+        // The name reaches the tool's command line as bytes, through the shell.
+        QProcess p;
+        p.start(QStringLiteral("sh"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("exec \"$0\" --out \"$1\" $2 \"$(printf \"$3\")\""),
+                 QStringLiteral(ZEPHYRA_CONVERT_TOOL), f.out,
+                 single ? QStringLiteral("--single") : QString(),
+                 f.in + QStringLiteral("/lat\\351in.png")});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        const QByteArray pdf = single ? QByteArray("Zephyra.pdf") : name + ".pdf";
+        EXPECT_EQ(p.readAllStandardOutput(), image + '\t' + pdf + "\tComplete\t\n");
+        const QByteArray written = QFile::encodeName(f.out) + '/' + pdf;
+        ASSERT_EQ(::access(written.constData(), F_OK), 0) << "no file " << written.toStdString();
+        ASSERT_EQ(::rename(written.constData(),
+                           QFile::encodeName(f.Out(QStringLiteral("check.pdf"))).constData()),
+                  0);
+        EXPECT_TRUE(QpdfCheckPasses(f.Out(QStringLiteral("check.pdf"))));
+        EXPECT_EQ(f.OutFiles(), QStringList{"check.pdf"});
+    }
 }
 
 // A 16-bit CMYK TIFF, as ImageMagick writes one, goes through the whole

@@ -1,5 +1,6 @@
 #include "pdf/BufferedFile.h"
 #include "pdf/PdfText.h"
+#include "pdf/RunFiles.h"
 #include "support/TestFiles.h"
 
 #include "support/ZoneScope.h"
@@ -149,4 +150,31 @@ TEST(BufferedFile, OpenFailsForMissingFolderAndForFolders) {
     EXPECT_FALSE(file.Open(dir.File(QStringLiteral("no/such/file.pdf")),
                            BufferedFile::Mode::CreateReadWrite));
     EXPECT_FALSE(file.Open(dir.Path(), BufferedFile::Mode::ReadOnly));
+}
+
+// Every name the file system can give comes back as the same bytes from the
+// text the program holds, whatever the bytes are; valid UTF-8 reads as the
+// characters it encodes, and a byte that is no part of UTF-8 stands alone.
+TEST(FileNames, TextsGiveBackTheBytesTheyWereReadFrom) {
+    const struct {
+        QByteArray bytes;
+        QString text; // as read
+    } cases[] = {
+        {"plain.png", QStringLiteral("plain.png")},
+        {"\xc3\xa9t\xc3\xa9.jpg", QStringLiteral("\u00e9t\u00e9.jpg")},
+        {"\xe6\x97\xa5\xf0\x9f\x93\xb7", QStringLiteral("\u65e5\U0001F4F7")},
+        {"lat\xe9in", QStringLiteral("lat") + QChar(0xDCE9) + QStringLiteral("in")},
+        // Cut short, overlong, an encoded surrogate, bytes never in UTF-8.
+        {"\xc3", QString(QChar(0xDCC3))},
+        {"\xc0\xaf", QString(QChar(0xDCC0)) + QChar(0xDCAF)},
+        {"\xed\xb2\x80", QString(QChar(0xDCED)) + QChar(0xDCB2) + QChar(0xDC80)},
+        {"\xff\xfe", QString(QChar(0xDCFF)) + QChar(0xDCFE)},
+        // A stray byte next to a character of four bytes.
+        {"\xf0\x9f\x93\xb7\xb7", QStringLiteral("\U0001F4F7") + QChar(0xDCB7)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.toHex().toStdString());
+        EXPECT_EQ(NameFromNative(c.bytes), c.text);
+        EXPECT_EQ(NativeName(NameFromNative(c.bytes)), c.bytes);
+    }
 }

@@ -3,6 +3,7 @@
 #include "convert/InterfaceCalls.h"
 #include "convert/ResultList.h"
 #include "convert/RunRows.h"
+#include "pdf/RunFiles.h"
 #include "readers/QtPrint.h"
 #include "support/HookedResultList.h"
 #include "support/ScriptedInteraction.h"
@@ -384,6 +385,66 @@ TEST(InterfaceCalls, RunOnTheInterfaceThreadAndBringBackResultsAndErrors) {
     EXPECT_EQ(error, QStringLiteral("raised there"));
 }
 
+namespace {
+
+// Gives the folder to the user "nobody"; false when this user may not.
+bool GiveToAnotherUser(const QString& folder) {
+    return ::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0;
+}
+
+QStringList AllEntries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+// A run folder that this program made is its own, whatever owner the file
+// system reports for it afterwards: the rows convert, and a run without
+// result still cleans up after itself.
+TEST(RunWorker, ARunFolderThisProgramMadeIsItsOwnWhateverItsOwner) {
+    TempFolder images;
+    const QString one = WriteImage(images, QStringLiteral("one.png"));
+    const QString broken = images.Write(QStringLiteral("broken.png"), "no image");
+    const struct {
+        const char* name;
+        bool bSingle;
+        QString image;
+        QStringList after; // the run folder's files; none: the folder is gone
+    } cases[] = {
+        {"file per image", false, one, {"one.pdf"}},
+        {"one file", true, one, {"Zephyra.pdf"}},
+        {"one file without result", true, broken, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedInteraction ui;
+        RowsRun r(c.bSingle ? QStringList{"--single"} : QStringList{}, {c.image});
+        // As the conversion page makes it, inside the output folder.
+        r.run.m_strSaveFolder = r.out + QStringLiteral("/run");
+        r.run.m_saveFolderId = MakeRunFolder(r.run.m_strSaveFolder);
+        ASSERT_TRUE(r.run.m_saveFolderId.has_value());
+        if (!GiveToAnotherUser(r.run.m_strSaveFolder))
+            GTEST_SKIP() << "needs the right to give a folder to another user";
+        RecordingWindow window(r.run, ui);
+        RunConversionWorker(r.run, window, {});
+
+        const QString folder = r.out + QStringLiteral("/run");
+        if (c.after.isEmpty()) {
+            EXPECT_EQ(r.Column(2), QStringList{"Unable to Convert"});
+            EXPECT_EQ(MessageTexts(ui), QStringList{kRunWithoutResult});
+            EXPECT_FALSE(QFileInfo::exists(folder));
+        } else {
+            EXPECT_EQ(r.Column(2), QStringList{"Complete"});
+            EXPECT_EQ(MessageTexts(ui), QStringList{kRunCompleted});
+            EXPECT_EQ(AllEntries(folder), c.after);
+        }
+    }
+}
+
+// What lies at the run folder's name and is not the run's: a link put there
+// after the folder was taken, or a folder that was there before the run and
+// belongs to someone else. Nothing is written into it nor removed from it.
 TEST(RunWorker, ALinkOrAnotherUsersFolderAtTheRunFolderNameIsNeverWrittenInto) {
     TempFolder images;
     const QString one = WriteImage(images, QStringLiteral("one.png"));
@@ -406,24 +467,24 @@ TEST(RunWorker, ALinkOrAnotherUsersFolderAtTheRunFolderNameIsNeverWrittenInto) {
         elsewhere.Write(QStringLiteral("Zephyra.pdf"), kPrecious);
         QString watched = elsewhere.Path();
         if (c.bLink) {
-            // Prepared at the run folder's name before the run begins.
+            // The run holds the folder it was given; a link takes its name.
             ASSERT_TRUE(QDir(r.out).removeRecursively());
             ASSERT_TRUE(QFile::link(elsewhere.Path(), r.out));
         } else {
+            // There before the run, at the name the run would make.
             QFile::copy(elsewhere.File(QStringLiteral("Zephyra.pdf")),
                         r.out + QStringLiteral("/Zephyra.pdf"));
-            if (::chown(QFile::encodeName(r.out).constData(), 65534, 65534) != 0)
+            if (!GiveToAnotherUser(r.out))
                 GTEST_SKIP() << "needs the right to give a folder to another user";
+            r.run.m_saveFolderId = MakeRunFolder(r.out);
+            EXPECT_FALSE(r.run.m_saveFolderId.has_value());
             watched = r.out;
         }
-        const QStringList before = QDir(watched).entryList(QDir::AllEntries | QDir::Hidden |
-                                                           QDir::System | QDir::NoDotAndDotDot);
+        const QStringList before = AllEntries(watched);
         RecordingWindow window(r.run, ui);
         RunConversionWorker(r.run, window, {});
 
-        EXPECT_EQ(QDir(watched).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                          QDir::NoDotAndDotDot),
-                  before);
+        EXPECT_EQ(AllEntries(watched), before);
         EXPECT_EQ(ReadAll(watched + QStringLiteral("/Zephyra.pdf")), kPrecious);
         EXPECT_TRUE(QFileInfo(r.out).exists()) << "the folder at the name stays";
         EXPECT_NE(r.Column(2), QStringList{QStringLiteral("Complete")});

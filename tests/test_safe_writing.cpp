@@ -9,6 +9,7 @@
 #include "readers/PdfReaders.h"
 #include "readers/QtPrint.h"
 #include "support/HookedResultList.h"
+#include "support/OtherOwnerMount.h"
 #include "support/TestFiles.h"
 #include "support/WriterFixture.h"
 
@@ -277,7 +278,45 @@ TEST(SafeWriting, NamedPipesNeitherHoldTheRunUpNorTakeItsBytes) {
     }
 }
 
-namespace {} // namespace
+// The folder the tool is given lies on a file system that reports another
+// owner ("nobody") for everything in it: the user chose it, so the run
+// writes into it, and a run without result cleans up there as anywhere.
+TEST(SafeWriting, AFolderThatTheFileSystemSaysIsAnotherUsersIsWrittenInto) {
+    struct Case {
+        const char* name;
+        bool single;
+        bool broken;       // the image cannot be read
+        QStringList after; // the folder afterwards
+    };
+    const Case cases[] = {
+        {"one PDF per image", false, false, {"small.pdf"}},
+        {"one PDF for all", true, false, {"Zephyra.pdf"}},
+        {"one PDF for all, without result", true, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OtherOwnerMount mount;
+        if (!mount.IsMounted())
+            GTEST_SKIP() << mount.WhyNot().toStdString();
+        Folders f;
+        const QString image = f.In(QStringLiteral("small.png"));
+        if (c.broken)
+            f.tmp.Write(QStringLiteral("in/small.png"), "no image");
+        else
+            WriteSolidImage(image, 30, 40, Qt::darkCyan);
+
+        const ToolRun run =
+            RunGuarded(QStringList{"--out", mount.Path()} +
+                       (c.single ? QStringList{"--single", image} : QStringList{image}));
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        ASSERT_EQ(run.rows.size(), 1);
+        EXPECT_EQ(run.rows[0].value(2), c.broken ? "Unable to Convert" : "Complete")
+            << run.rows[0].value(3).toStdString();
+        EXPECT_EQ(Folders::Entries(mount.Path()), c.after);
+        if (!c.broken)
+            ExpectGoodPdf(mount.Path() + QLatin1Char('/') + c.after[0], 30, 40);
+    }
+}
 
 class SafeWritingRun : public WriterFixture {};
 

@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUuid>
 #include <QWindow>
@@ -59,23 +61,102 @@ TEST_F(SheetTest, WindowHasTheProgramsIconAndAMinimizeBox) {
         EXPECT_TRUE(sizes.contains(QSize(n, n))) << n;
     EXPECT_TRUE(pSheet->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_TRUE(pSheet->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(pSheet->windowFlags() & Qt::WindowMaximizeButtonHint);
 }
 
-TEST_F(SheetTest, AboutButtonSitsInTheLowerLeftCornerWhateverTheSize) {
+namespace {
+
+// Runs an X tool to its end and returns what it printed.
+QString RunXTool(const QString& program, const QStringList& args) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, args);
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    return QString::fromUtf8(process.readAll());
+}
+
+QString WindowProperty(const QWidget& window, const char* name) {
+    return RunXTool(
+        QStringLiteral("xprop"),
+        {QStringLiteral("-id"), QString::number(window.winId()), QString::fromLatin1(name)});
+}
+
+} // namespace
+
+TEST_F(SheetTest, TheWindowHasOneSizeAndCannotBeMaximized) {
+    auto pSheet = MakeSheet();
+    ASSERT_TRUE(ShowSettled(*pSheet));
+    const QSize size = pSheet->size();
+    EXPECT_EQ(pSheet->minimumSize(), size);
+    EXPECT_EQ(pSheet->maximumSize(), size);
+    pSheet->resize(size + QSize(120, 80));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pSheet->size(), size);
+    EXPECT_EQ(pSheet->GetAboutButton().geometry(), QRect(10, size.height() - 42, 40, 40));
+
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    // The window manager's view: it allows minimize and close, and neither
+    // resize nor maximize.
+    QString allowed;
+    ASSERT_TRUE(UserInput::WaitUntil([&] {
+        allowed = WindowProperty(*pSheet, "_NET_WM_ALLOWED_ACTIONS");
+        return allowed.contains(QLatin1String("_NET_WM_ACTION_CLOSE"));
+    })) << allowed.toStdString();
+    EXPECT_TRUE(allowed.contains(QLatin1String("_NET_WM_ACTION_MINIMIZE")))
+        << allowed.toStdString();
+    for (const char* action :
+         {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
+        EXPECT_FALSE(allowed.contains(QLatin1String(action))) << action;
+
+    // A double click on the title bar, which maximizes a window that allows
+    // it, then minimize: once the window manager has minimized the window it
+    // has dealt with the double click too.
+    const QString extents = WindowProperty(*pSheet, "_NET_FRAME_EXTENTS");
+    const QStringList parts = extents.section(QLatin1Char('='), 1).split(QLatin1Char(','));
+    ASSERT_EQ(parts.size(), 4) << extents.toStdString();
+    const int nTitle = parts[2].trimmed().toInt();
+    ASSERT_GT(nTitle, 0);
+    const qreal dpr = pSheet->devicePixelRatioF();
+    const QPoint top = pSheet->mapToGlobal(QPoint(pSheet->width() / 2, 0)) * dpr;
+    const QString pointer = RunXTool(
+        QStringLiteral("xdotool"), {QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
+    RunXTool(QStringLiteral("xdotool"),
+             {QStringLiteral("mousemove"), QString::number(top.x()),
+              QString::number(top.y() - nTitle / 2), QStringLiteral("click"),
+              QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+              QStringLiteral("80"), QStringLiteral("1")});
+    const QString id = QString::number(pSheet->winId());
+    RunXTool(QStringLiteral("xdotool"),
+             {QStringLiteral("windowminimize"), QStringLiteral("--sync"), id});
+    const QString state = WindowProperty(*pSheet, "_NET_WM_STATE");
+    EXPECT_TRUE(state.contains(QLatin1String("_NET_WM_STATE_HIDDEN"))) << state.toStdString();
+    EXPECT_FALSE(state.contains(QLatin1String("MAXIMIZED"))) << state.toStdString();
+    RunXTool(QStringLiteral("xdotool"),
+             {QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
+    EXPECT_TRUE(UserInput::WaitUntil([&] { return pSheet->isActiveWindow(); }));
+    EXPECT_EQ(pSheet->size(), size);
+    EXPECT_FALSE(pSheet->windowState() & Qt::WindowMaximized);
+    // The pointer goes back where it was, over no window of a later test.
+    static const QRegularExpression kXY(QStringLiteral("X=(\\d+)\\s+Y=(\\d+)"));
+    if (const QRegularExpressionMatch m = kXY.match(pointer); m.hasMatch())
+        RunXTool(QStringLiteral("xdotool"),
+                 {QStringLiteral("mousemove"), m.captured(1), m.captured(2)});
+}
+
+TEST_F(SheetTest, AboutButtonSitsInTheLowerLeftCorner) {
     auto pSheet = MakeSheet();
     ASSERT_TRUE(ShowSettled(*pSheet));
     QPushButton& about = pSheet->GetAboutButton();
     EXPECT_TRUE(about.text().isEmpty());
     EXPECT_EQ(about.toolTip(), QStringLiteral("About"));
     EXPECT_FALSE(about.icon().pixmap(32, 32).isNull());
-    for (const QSize grow : {QSize(0, 0), QSize(120, 80)}) {
-        const QSize size = pSheet->size() + grow;
-        pSheet->resize(size);
-        ASSERT_TRUE(UserInput::WaitUntil([&] { return pSheet->size() == size; }));
-        EXPECT_EQ(about.geometry(), QRect(10, pSheet->height() - 42, 40, 40));
-        // Nothing of the wizard lies over it.
-        EXPECT_EQ(pSheet->childAt(about.geometry().center()), &about);
-    }
+    EXPECT_EQ(about.geometry(), QRect(10, pSheet->height() - 42, 40, 40));
+    // Nothing of the wizard lies over it.
+    EXPECT_EQ(pSheet->childAt(about.geometry().center()), &about);
 }
 
 TEST_F(SheetTest, AboutButtonOpensTheAboutBoxModallyOverTheWizard) {

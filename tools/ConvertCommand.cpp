@@ -1,10 +1,15 @@
 #include "ConvertCommand.h"
 
+#include "pdf/RunFiles.h"
 #include "wizard/ConversionSettings.h"
 
-#include <QFileInfo>
+#include <QDir>
 
+#include <climits>
+#include <cstdlib>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +53,28 @@ QString Quoted(const QString& s) {
     return QLatin1Char('\'') + s + QLatin1Char('\'');
 }
 
+// The path with every link and every "." and ".." resolved; empty when it
+// does not lead to a folder.
+QString CanonicalFolder(const QString& strPath) {
+    const QByteArray native = NativeName(strPath);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return {};
+    char* resolved = ::realpath(native.constData(), nullptr);
+    if (resolved == nullptr)
+        return {};
+    const QString strResolved = NameFromNative(QByteArray(resolved));
+    std::free(resolved);
+    return strResolved;
+}
+
+// The current folder, as the file system names it.
+QString CurrentFolder() {
+    char buffer[PATH_MAX];
+    return ::getcwd(buffer, sizeof buffer) != nullptr ? NameFromNative(QByteArray(buffer))
+                                                      : QDir::currentPath();
+}
+
 } // namespace
 
 QString ConvertUsage() {
@@ -58,7 +85,8 @@ QString ConvertUsage() {
         "    [--vert top|center|bottom] [--horz left|center|right]\n"
         "    [--page-width TEXT] [--page-height TEXT] [--quality TEXT]\n"
         "    [--title T] [--author A] [--subject S] [--pdf-date SECONDS]\n"
-        "    [--one-at-a-time] FILE...\n");
+        "    [--one-at-a-time] FILE...\n"
+        "       zephyra-convert --help\n");
 }
 
 QString ParseConvertCommand(const QStringList& args, ConvertCommand* pCommand) {
@@ -75,6 +103,11 @@ QString ParseConvertCommand(const QStringList& args, ConvertCommand* pCommand) {
         if (arg == QLatin1String("--")) {
             optionsEnded = true;
             continue;
+        }
+        if (arg == QLatin1String("--help")) {
+            *pCommand = ConvertCommand();
+            pCommand->bHelp = true;
+            return {};
         }
         if (arg == QLatin1String("--single")) {
             cmd.bIndividualPdf = false;
@@ -169,15 +202,15 @@ QString ParseConvertCommand(const QStringList& args, ConvertCommand* pCommand) {
 
     if (!haveOut)
         return QStringLiteral("--out DIR is required");
-    const QFileInfo out(cmd.strOutDir);
-    if (cmd.strOutDir.isEmpty() || !out.isDir())
+    // The folder the user named, links resolved: the run writes only into
+    // a folder that is itself no link.
+    const QString strOut = cmd.strOutDir.isEmpty() ? QString() : CanonicalFolder(cmd.strOutDir);
+    if (strOut.isEmpty())
         return QStringLiteral("not an existing folder: ") + Quoted(cmd.strOutDir);
     if (cmd.files.isEmpty())
         return QStringLiteral("no image file given");
 
-    // The folder the user named, links resolved: the run writes only into
-    // a folder that is itself no link.
-    cmd.strOutDir = out.canonicalFilePath();
+    cmd.strOutDir = strOut;
     while (cmd.strOutDir.size() > 1 && cmd.strOutDir.endsWith(QLatin1Char('/')))
         cmd.strOutDir.chop(1);
     *pCommand = std::move(cmd);
@@ -223,10 +256,14 @@ void ConvertCommand::WriteSettings(CSettingsHolder& sheet) const {
 void ConvertCommand::SplitFiles(QStringList* pFileNames, QStringList* pFolders) const {
     pFileNames->clear();
     pFolders->clear();
+    // By the texts alone, so that each name keeps the bytes it was given.
+    const QString strCurrent = CurrentFolder();
     for (const QString& file : files) {
-        const QFileInfo info(file);
-        pFileNames->append(info.fileName());
-        pFolders->append(info.absolutePath());
+        const QString strPath =
+            QDir::cleanPath(file.startsWith(QLatin1Char('/')) ? file : strCurrent + u'/' + file);
+        const qsizetype slash = strPath.lastIndexOf(QLatin1Char('/'));
+        pFileNames->append(strPath.mid(slash + 1));
+        pFolders->append(slash == 0 ? QStringLiteral("/") : strPath.left(slash));
     }
 }
 
@@ -238,6 +275,9 @@ HeadlessRun::HeadlessRun(const ConvertCommand& cmd, IResultList& list) {
                               : cmd.strOutDir + QLatin1Char('/'));
     cmd.WriteSettings(sheet);
     run.m_strSaveFolder = cmd.strOutDir;
+    // The user chose the folder: the run writes into it whoever the file
+    // system says owns it, as long as the name leads to this very folder.
+    run.m_saveFolderId = IdentifyChosenFolder(cmd.strOutDir);
     run.CopySettings(sheet);
     run.m_tFixedPdfDate = cmd.tPdfDate;
     run.m_bPrepareAhead = !cmd.bOneAtATime;

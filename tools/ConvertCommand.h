@@ -20,6 +20,7 @@ class IResultList;
 //       [--page-width TEXT] [--page-height TEXT] [--quality TEXT]
 //       [--title T] [--author A] [--subject S] [--pdf-date SECONDS]
 //       [--one-at-a-time] FILE...
+//   zephyra-convert --help
 //
 // The options stand for the controls of the output settings page; without
 // any, they hold the page's starting state. --pdf-date, for tests, dates the
@@ -51,6 +52,7 @@ struct ConvertCommand {
     QString strSubject;
     std::optional<std::time_t> tPdfDate;
     bool bOneAtATime = false;
+    bool bHelp = false; // --help: only the usage is asked for
 
     // Writes into the holder what the output settings page writes on Next in
     // the state these options describe: only the fields of that state.
@@ -62,7 +64,8 @@ struct ConvertCommand {
 };
 
 // Parses the arguments (without the program name). Returns an empty text on
-// success, otherwise the reason the command line is wrong.
+// success, otherwise the reason the command line is wrong. --help among the
+// options gives success with bHelp set and nothing else.
 QString ParseConvertCommand(const QStringList& args, ConvertCommand* pCommand);
 
 // The usage text, ending with a line end.

@@ -1,16 +1,19 @@
 // zephyra-convert: sets up one conversion run headless, as the conversion
 // page does, runs it on the given images into an existing folder used as the
 // run folder, and prints the result list, one line per row with its four
-// columns separated by tabs. Exit code 0 once the run has ended, whatever the
-// rows say; 2 on a wrong command line. SIGINT or SIGTERM asks the run to stop
-// before its next image, as the Stop button does; a second one ends the
-// program at once.
+// columns separated by tabs (file names as the file system gives them). In
+// the one-PDF-for-all mode a run without result deletes its "Zephyra.pdf", as
+// the conversion page does. Exit code 0 once the run has ended, whatever the
+// rows say, and after --help; 2 on a wrong command line. SIGINT or SIGTERM
+// asks the run to stop before its next image, as the Stop button does; a
+// second one ends the program at once.
 #include "ConvertCommand.h"
 
 #include "convert/ConversionRun.h"
 #include "convert/Interaction.h"
 #include "convert/ResultList.h"
 #include "convert/RunRows.h"
+#include "pdf/RunFiles.h"
 #include "wizard/ConversionSettings.h"
 
 #include <QCoreApplication>
@@ -29,7 +32,7 @@ extern "C" void OnStopSignal(int sig) {
 }
 
 void Print(std::FILE* stream, const QString& text) {
-    const QByteArray bytes = text.toUtf8();
+    const QByteArray bytes = NativeName(text);
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
 }
 
@@ -52,8 +55,10 @@ public:
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QStringList args = QCoreApplication::arguments();
-    args.removeFirst();
+    // Taken from argv itself: a file name keeps its bytes, UTF-8 or not.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << NameFromNative(QByteArray(argv[i]));
 
     ConvertCommand cmd;
     const QString error = ParseConvertCommand(args, &cmd);
@@ -61,6 +66,10 @@ int main(int argc, char** argv) {
         Print(stderr,
               QStringLiteral("zephyra-convert: ") + error + QLatin1Char('\n') + ConvertUsage());
         return 2;
+    }
+    if (cmd.bHelp) {
+        Print(stdout, ConvertUsage());
+        return 0;
     }
 
     ConsoleInteraction console;
@@ -81,6 +90,8 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, SIG_DFL);
     g_pRun = nullptr;
     run.SetBusy(false);
+    if (!run.m_bAnyConverted.load())
+        DeleteSingleFileWithoutResult(run);
 
     QString out;
     for (const CMemoryResultList::Row& row : list.Rows())

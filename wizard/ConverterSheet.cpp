@@ -54,7 +54,8 @@ QChar KeyLetter(const QKeyEvent* pEvent) {
 CConverterSheet::CConverterSheet(QWidget* pParent) : QWizard(pParent) {
     setWindowTitle(QStringLiteral("Zephyra"));
     // The program's main window: a title bar with the system menu, a
-    // minimize box and a close box.
+    // minimize box and a close box; no maximize box, as the window has a
+    // fixed size.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -206,9 +207,11 @@ void CConverterSheet::setVisible(bool bVisible) {
         m_bCreated = true;
         create();
         OnCreate();
-        // The pages' controls sit at fixed places: the window is never
-        // smaller than the page it shows. Sized before it first shows, so
-        // that it is placed by its real size.
+        // The pages' controls sit at fixed places: the window has one size,
+        // which fits the largest page, and can be neither resized nor
+        // maximized (a window manager offers neither for a window whose
+        // smallest and largest sizes are the same). Sized before it first
+        // shows, so that it is placed by its real size.
         if (currentId() == -1)
             restart();
         // Layouts of a window that was never shown are not up to date yet:
@@ -221,8 +224,7 @@ void CConverterSheet::setVisible(bool bVisible) {
         const QSize chrome = size - currentPage()->sizeHint();
         for (const int nId : pageIds())
             size = size.expandedTo(page(nId)->sizeHint() + chrome);
-        setMinimumSize(size);
-        resize(size);
+        setFixedSize(size);
         PlaceAboutButton();
     }
     QWizard::setVisible(bVisible);

@@ -14,8 +14,9 @@ class QKeyEvent;
 // The program's one window: the wizard that holds the pages in their order
 // and the conversion settings they fill. It tells a page when it becomes the
 // current one, and asks the current page before Cancel or the close box close
-// the wizard. Beyond the pages it carries the window icon, a minimize box,
-// the About button, the help file and a keyboard filter.
+// the wizard. It has a fixed size, and a minimize box and a close box but
+// no maximize box. Beyond the pages it carries the window icon, the About
+// button, the help file and a keyboard filter.
 class CConverterSheet : public QWizard, public CSettingsHolder {
     Q_OBJECT
 

@@ -1,6 +1,7 @@
 #include "wizard/DlgAddFiles.h"
 
 #include "convert/Interaction.h"
+#include "pdf/RunFiles.h"
 #include "wizard/BannerPicture.h"
 #include "wizard/ConverterSheet.h"
 #include "wizard/Pictures.h"
@@ -8,11 +9,10 @@
 #include "wizard/ShellIcons.h"
 #include "wizard/SystemIcons.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QGroupBox>
 
+#include <algorithm>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,7 +66,7 @@ QString AfterLastDot(const QString& str) {
 // opened or is no regular file (a folder, a pipe, a device: never waits on
 // one); a length that cannot be read counts as 0.
 bool ReadFileSize(const QString& strPath, qint64* pSize) {
-    const QByteArray native = QFile::encodeName(strPath);
+    const QByteArray native = NativeName(strPath);
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -83,17 +83,36 @@ bool ReadFileSize(const QString& strPath, qint64* pSize) {
     return bOpened;
 }
 
-// The reserved device names, compared with the last folder name of the text.
-bool EndsInReservedName(const QString& strPath) {
-    static const QStringList kReserved = [] {
-        QStringList names{QStringLiteral("con"), QStringLiteral("prn"), QStringLiteral("aux"),
-                          QStringLiteral("nul")};
-        for (int i = 0; i <= 9; ++i)
-            names << QStringLiteral("com%1").arg(i) << QStringLiteral("lpt%1").arg(i);
+// Whether the path leads to a folder.
+bool IsFolder(const QString& strPath) {
+    struct stat st {};
+    return ::stat(NativeName(strPath).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The names of the entries that lie directly in the folder, every one but
+// folders (and links to folders), each as the file system gives it, a name
+// that is no valid UTF-8 included. By name with case ignored, then by name,
+// so that the order does not depend on the file system.
+QStringList EntriesOfFolder(const QString& strFolder) {
+    QStringList names;
+    DIR* pDir = ::opendir(NativeName(strFolder).constData());
+    if (pDir == nullptr)
         return names;
-    }();
-    const QStringList parts = strPath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    return !parts.isEmpty() && kReserved.contains(parts.last().toLower());
+    while (const dirent* pEntry = ::readdir(pDir)) {
+        const QByteArray name(pEntry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(pDir), pEntry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode))
+            continue;
+        names << NameFromNative(name);
+    }
+    ::closedir(pDir);
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int r = a.toLower().compare(b.toLower());
+        return r != 0 ? r < 0 : a < b;
+    });
+    return names;
 }
 
 } // namespace
@@ -104,7 +123,7 @@ QString BrowseForFolder(bool bDestination) {
     QString strResult = Interaction().BrowseForFolder(strCaption, QString());
     if (strResult.isEmpty())
         return {};
-    if (!QFileInfo(strResult).isDir()) {
+    if (!IsFolder(strResult)) {
         Interaction().ShowMessage(QStringLiteral("Please select a valid folder           "),
                                   MsgKind::Information);
         return {};
@@ -339,16 +358,13 @@ void CDlgAddFiles::OnAddFolder() {
     while (strFolder.endsWith(QLatin1Char('/')))
         strFolder.chop(1);
 
-    // One level, every entry but folders; by name, so that the order (and
-    // which files the limit leaves out) does not depend on the file system.
-    const QFileInfoList entries = QDir(strChosen).entryInfoList(
-        QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
-        QDir::Name | QDir::IgnoreCase);
+    // One level, every entry but folders, in a fixed order (which decides
+    // which files the limit leaves out).
+    const QStringList entries = EntriesOfFolder(strChosen);
     const int nStartCount = m_listImages.GetItemCount();
     int nAdded = 0;
     bool bDuplicate = false;
-    for (const QFileInfo& entry : entries) {
-        const QString strFileName = entry.fileName();
+    for (const QString& strFileName : entries) {
         const QString strPath = strFolder + QLatin1Char('/') + strFileName;
         const QString strType = AfterLastDot(strFileName).toLower();
         if (!kTypes.contains(strType))
@@ -439,8 +455,7 @@ int CDlgAddFiles::OnWizardNext() {
         return -1;
     }
     m_strOutput = m_editOutput.text();
-    if (EndsInReservedName(m_strOutput) || m_strOutput.isEmpty() ||
-        ::access(QFile::encodeName(m_strOutput).constData(), F_OK) != 0) {
+    if (m_strOutput.isEmpty() || ::access(NativeName(m_strOutput).constData(), F_OK) != 0) {
         Interaction().ShowMessage(kInvalidPath, MsgKind::Information);
         return -1;
     }
@@ -451,7 +466,7 @@ int CDlgAddFiles::OnWizardNext() {
     // Proves that the location takes a new folder; an entry "1" that is
     // already there makes this fail too, and is left alone.
     const QString strProbe = m_strOutput + QStringLiteral("/1");
-    const QByteArray probe = QFile::encodeName(strProbe);
+    const QByteArray probe = NativeName(strProbe);
     if (::mkdir(probe.constData(), 0777) != 0) {
         Interaction().ShowMessage(
             QStringLiteral("Unable to create PDF. Please select a valid Output Location"),

@@ -12,7 +12,9 @@ class QTableWidgetItem;
 // lines; no row headings; rows as high as a small icon and a line of text;
 // headings that do not light up with the selection; and Tab and Shift+Tab
 // moving the focus on to the page's other controls, as in any list, instead
-// of from cell to cell.
+// of from cell to cell. Hovering over a cell that shows only part of its text
+// (too narrow for it, or partly out of view) shows the whole text as the
+// cell's tooltip.
 void SetUpReportList(QTableWidget& list);
 
 // Inserts a column with a left-aligned heading, nWidth pixels wide; the rows

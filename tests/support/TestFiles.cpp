@@ -5,8 +5,31 @@
 
 #include <gtest/gtest.h>
 
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+int RemoveEntry(const char* path, const struct stat*, int type, struct FTW*) {
+    if (type == FTW_DP)
+        ::rmdir(path);
+    else
+        ::unlink(path);
+    return 0;
+}
+
+} // namespace
+
 TempFolder::TempFolder() : m_dir(QDir::tempPath() + QStringLiteral("/zephyra-test-XXXXXX")) {
     EXPECT_TRUE(m_dir.isValid());
+}
+
+TempFolder::~TempFolder() {
+    // By bytes: Qt's own removal passes over names that are no UTF-8.
+    if (m_dir.isValid())
+        ::nftw(QFile::encodeName(m_dir.path()).constData(), RemoveEntry, 16,
+               FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
 }
 
 QString TempFolder::File(const QString& name) const {

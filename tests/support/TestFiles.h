@@ -4,10 +4,14 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// A fresh temporary folder per test, removed afterwards.
+// A fresh temporary folder per test, removed afterwards with all it holds,
+// names that are no UTF-8 included (never beyond its own file system).
 class TempFolder {
 public:
     TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
     QString Path() const { return m_dir.path(); }
     // Path of a file name inside the folder.
     QString File(const QString& name) const;

@@ -82,6 +82,25 @@ void Click(QWidget* pWidget, QPoint pos, Qt::KeyboardModifiers modifiers, Qt::Mo
     QCoreApplication::processEvents();
 }
 
+void MoveMouse(QWidget* pWidget, QPoint pos) {
+    QWindow* pWindow = WindowOf(pWidget);
+    QTest::mouseMove(pWindow, InWindow(pWidget, pos, pWindow));
+    QCoreApplication::processEvents();
+}
+
+void Wheel(QWidget* pWidget, int nNotches, QPoint pos) {
+    QWindow* pWindow = WindowOf(pWidget);
+    const QPoint at = InWindow(pWidget, pos, pWindow);
+    QTest::mouseMove(pWindow, at);
+    // One notch is 120 eighths of a degree; the window system speaks in
+    // native pixels of the window.
+    QWindowSystemInterface::handleWheelEvent(
+        pWindow, QHighDpi::toNativeLocalPosition(QPointF(at), pWindow),
+        QHighDpi::toNativeGlobalPosition(QPointF(pWindow->mapToGlobal(at)), pWindow), QPoint(),
+        QPoint(0, nNotches * 120));
+    QCoreApplication::processEvents();
+}
+
 void DoubleClick(QWidget* pWidget, QPoint pos) {
     QWindow* pWindow = WindowOf(pWidget);
     const QPoint at = InWindow(pWidget, pos, pWindow);

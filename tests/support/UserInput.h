@@ -33,6 +33,13 @@ void Click(QWidget* pWidget, QPoint pos = QPoint(), Qt::KeyboardModifiers modifi
            Qt::MouseButton button = Qt::LeftButton);
 void DoubleClick(QWidget* pWidget, QPoint pos = QPoint());
 
+// Moves the mouse, no button down, to pos in the widget's own coordinates
+// (or its centre) and leaves it resting there, as a user hovering over it.
+void MoveMouse(QWidget* pWidget, QPoint pos = QPoint());
+// Turns the mouse wheel over the widget (at pos, or its centre) by a number
+// of notches: positive away from the user (up), negative towards (down).
+void Wheel(QWidget* pWidget, int nNotches, QPoint pos = QPoint());
+
 // A click on a cell of a list or table, scrolled into view first as a user
 // would scroll to it.
 void ClickCell(QAbstractItemView* pView, int nRow, int nCol = 0,

@@ -11,6 +11,7 @@
 WriterFixture::WriterFixture() {
     m_run.m_pListResult = &m_list;
     m_run.m_strSaveFolder = m_out.Path();
+    m_run.m_saveFolderId = IdentifyChosenFolder(m_out.Path());
     m_run.m_tFixedPdfDate = kFixedDate;
     m_run.m_bUseDefault = false;
     m_run.m_nLayoutMode = 1;
