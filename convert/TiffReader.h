@@ -7,11 +7,12 @@ struct tiff;
 
 // The first page of a TIFF file read through libtiff, for the kinds Qt's
 // reader refuses or shows wrongly: CMYK with 16-bit samples or with alpha,
-// floating-point grey, grey of 2 or 4 bits, grey with alpha, Lab and the
-// other colour spaces libtiff turns into RGB, and every sample layout and
-// compression libtiff decodes (strips or tiles, samples interleaved or in
-// planes). The kinds Qt's reader shows correctly are left to it, so that
-// their images stay as they were.
+// floating-point samples, grey of 2, 4, 12 or any other depth, grey with
+// alpha, samples in planes, CIE Lab, log-coded luminance and colour, YCbCr
+// outside JPEG and the other colour spaces libtiff turns into RGB, in every
+// layout (strips or tiles) and compression libtiff decodes. The kinds Qt's
+// reader shows correctly are left to it, so that their images stay as they
+// were.
 //
 // The file is read through the caller's device, never mapped into memory, so
 // a file that shrinks while it is read gives short reads (which the device
