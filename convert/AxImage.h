@@ -23,14 +23,16 @@ struct PixelBuffer {
 // - LoadImage reads BMP, JPEG, PNG, TIFF and ICO files; the file's content
 //   decides how it is read, never its name or the format code. A photo's
 //   EXIF orientation is applied, transparency is composed over white,
-//   16-bit and CMYK images become 8-bit grey or RGB, an icon gives its
-//   largest picture and a TIFF its first page. Images up to
-//   AxImageLimits::MaxPixels() (400 million pixels, e.g. 20000 x 20000)
-//   load where memory allows; larger ones (or ones with a side beyond 65500
-//   pixels), and empty, truncated, damaged or unknown files, make it return
-//   0 with the reason in GetErrorText, a reason true of the file: a file
-//   whose size cannot be read or that holds no pixels is damaged, not too
-//   large. A failed load leaves the current image as it was.
+//   16-bit, floating-point, CMYK and Lab images become 8-bit grey or RGB,
+//   an icon gives its largest picture and a TIFF its first page (read by
+//   Qt's reader where that shows it correctly, through libtiff otherwise).
+//   Images up to AxImageLimits::MaxPixels() (400 million pixels, e.g.
+//   20000 x 20000) load where memory allows; larger ones (or ones with a
+//   side beyond 65500 pixels), and empty, truncated, damaged or unknown
+//   files, make it return 0 with the reason in GetErrorText, a reason true
+//   of the file: a file whose size cannot be read or that holds no pixels
+//   is damaged, not too large. A failed load leaves the current image as it
+//   was.
 // - A picture is never completed with pixels of a reader's own: a file that
 //   loses bytes while it is read (another program truncates it), or a bitmap
 //   whose reader wants more bytes than the file holds, fails as incomplete,
@@ -48,9 +50,9 @@ struct PixelBuffer {
 // - SaveImage writes a baseline JPEG with 8-bit samples: one component when
 //   GetBitsPerPixel() is 8, three otherwise. Colour is kept at full
 //   resolution from quality 90 up and halved in both directions below.
-// - GetBitsPerPixel is 8 for grey images (8- or 16-bit grey, a palette of
-//   greys); for colour it is the file's depth where that is 1, 4 or 32 and
-//   24 otherwise.
+// - GetBitsPerPixel is 8 for grey images (grey of any depth, also with
+//   alpha or floating point, a palette of greys); for colour it is the
+//   file's depth where that is 1, 4 or 32 and 24 otherwise.
 // - The JPEG quality runs from 1 to 100 (values outside are clamped) and
 //   starts at 75.
 // - ReleaseImage lets the current image go; with bKeepBuffer its pixel

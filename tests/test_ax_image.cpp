@@ -990,6 +990,15 @@ TEST(AxImageLoad, AFileCutShortWhileItIsReadIsIncomplete) {
         {"png", samples::Encode(RandomPicture(300, 200), "png"), true},
         {"icon", samples::Ico({Noise(128, 128)}), true},
         {"tiff", samples::Tiff({noise}), true},
+        {"16-bit cmyk tiff, read through libtiff",
+         samples::RawTiff({.width = 300,
+                           .height = 200,
+                           .bitsPerSample = 16,
+                           .samplesPerPixel = 4,
+                           .photometric = 5,
+                           .rowsPerStrip = 16},
+                          SeededBytes(300 * 200 * 8, 5)),
+         true},
         {"jpeg", samples::Jpeg(noise, 90), false},
     };
     TempFolder dir;
