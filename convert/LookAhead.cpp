@@ -19,6 +19,7 @@
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 void ApplyImageSteps(CAxImage& image, const ImageSteps& steps) {
@@ -495,20 +496,47 @@ std::int64_t Bytes(const PixelBuffer& buffer) {
 
 } // namespace
 
-CLookAhead::Limits CLookAhead::Limits::For(int nRows, int nCores, double dLoadAverage) {
+CLookAhead::Limits CLookAhead::Limits::For(int nRows, int nCores, double dBusyThreads) {
     Limits limits;
-    const int nBusy = std::clamp(int(dLoadAverage), 0, std::max(nCores, 1));
+    const int nBusy = std::clamp(int(dBusyThreads), 0, std::max(nCores, 1));
     limits.nHelpers = std::clamp(nCores - nBusy, 1, std::max(nRows, 1));
     limits.nMaxAhead = 2 * limits.nHelpers;
     return limits;
 }
 
+namespace {
+
+// The threads that other programs keep busy on this machine now: the
+// system's count of runnable threads, less the one that looks, the middle
+// one of a few looks a little apart (a look sees one moment only). Not the
+// one-minute load average: that still counts, for a minute and more, the
+// helpers of this program's own run before, and a second run straight after
+// a first would get fewer helpers for nothing.
+double BusyThreadsNow() {
+    constexpr int kLooks = 5;
+    double counts[kLooks];
+    int nCounts = 0;
+    for (int i = 0; i < kLooks; ++i) {
+        if (i > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // "0.52 0.58 0.59 3/457 12345": the fourth field is runnable/all.
+        char text[128];
+        double d1, d5, d15;
+        int nRunnable = 0;
+        if (ReadSystemFile("/proc/loadavg", text, sizeof text) &&
+            std::sscanf(text, "%lf %lf %lf %d/", &d1, &d5, &d15, &nRunnable) == 4)
+            counts[nCounts++] = std::max(nRunnable - 1, 0);
+    }
+    if (nCounts == 0)
+        return 0;
+    std::nth_element(counts, counts + nCounts / 2, counts + nCounts);
+    return counts[nCounts / 2];
+}
+
+} // namespace
+
 CLookAhead::Limits CLookAhead::Limits::ForThisMachine(int nRows) {
-    double dLoad = 0;
-    char text[128];
-    if (ReadSystemFile("/proc/loadavg", text, sizeof text) && std::sscanf(text, "%lf", &dLoad) != 1)
-        dLoad = 0;
-    return For(nRows, QThread::idealThreadCount(), dLoad);
+    return For(nRows, QThread::idealThreadCount(), BusyThreadsNow());
 }
 
 struct CLookAhead::Room {

@@ -147,12 +147,12 @@ public:
         int nLargeRowsAtOnce = 4;
         int nMaxAhead = 2;
 
-        // One helper per core that other programs leave idle (by the load
-        // average over the last minute), at least one, never more than there
-        // are rows, and twice as many rows ahead as helpers. On a busy
-        // machine more helpers would get no more processor time, only more
-        // memory to fault in.
-        static Limits For(int nRows, int nCores, double dLoadAverage);
+        // One helper per core that other programs leave idle (by the
+        // threads they keep busy as the run starts), at least one, never
+        // more than there are rows, and twice as many rows ahead as helpers.
+        // On a busy machine more helpers would get no more processor time,
+        // only more memory to fault in.
+        static Limits For(int nRows, int nCores, double dBusyThreads);
         static Limits ForThisMachine(int nRows);
     };
     // Four 24-megapixel photos at once, eight of 12; four of 50 with the
