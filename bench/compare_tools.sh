@@ -1,15 +1,27 @@
 #!/usr/bin/env bash
-# Conversion against other tools: turns the same photo-like 12-megapixel JPEG
-# files with zephyra-convert (images prepared ahead on every core, and one
-# image at a time) and with the tools people use for it today, all at JPEG
-# quality 45 ("Medium"), and sets the times against TurboJPEG's own decode +
-# encode of the same files on one core. Three rounds: the small set into one
-# PDF, the large set into one PDF, the small set into one PDF per image.
+# Conversion against other tools: turns the same photo-like files with
+# zephyra-convert (images prepared ahead on every core, and one image at a
+# time) and with the tools people use for it today, all at JPEG quality 45
+# ("Medium"), and sets the times against TurboJPEG's own decode + encode of
+# the same files on one core.
 #
-#   bash bench/compare_tools.sh [-s SMALL] [-l LARGE] [-b BUILD_DIR] [-w WORK_DIR] [-o]
+#   bash bench/compare_tools.sh [-r ROUNDS] [-s SMALL] [-l LARGE] [-b BUILD_DIR] [-w WORK_DIR] [-o]
 #
+#   -r  the rounds to run, separated by commas (default: all, in this order):
+#         small  the small set of 12-megapixel JPEG photos into one PDF
+#         large  the large set of them into one PDF
+#         each   the small set into one PDF per image
+#         p24    20 24-megapixel JPEG photos (6000 x 4000) into one PDF
+#         p50    20 50-megapixel JPEG photos (8660 x 5774) into one PDF
+#         png24  20 24-megapixel PNG pictures into one PDF
+#         mixed  20 images into one PDF: 12- and 24-megapixel JPEG photos,
+#                24-megapixel PNG, 12-megapixel TIFF and BMP, grey and
+#                portrait 24-megapixel JPEG photos
+#         load   the small set into one PDF while the suite's build runs at
+#                -j8 in a scratch build folder (started and ended here)
+#       The rounds p24 to load run ours, the one-at-a-time path and Pillow.
 #   -s  photos of the small rounds (default 20)
-#   -l  photos of the large round (default 200; 0 leaves the round out)
+#   -l  photos of the large round (default 200)
 #   -b  build folder holding tools/zephyra-convert, bench/make_photos and
 #       bench/jpeg_floor (default: the first of build/bench, build/release and
 #       build/test that holds them)
@@ -25,17 +37,19 @@ cd "$(dirname "$0")/.."
 
 small=20
 large=200
+rounds=small,large,each,p24,p50,png24,mixed,load
 build=""
 work=/tmp/zephyra-bench
 others=1
-while getopts "s:l:b:w:oh" opt; do
+while getopts "r:s:l:b:w:oh" opt; do
   case $opt in
+    r) rounds=$OPTARG ;;
     s) small=$OPTARG ;;
     l) large=$OPTARG ;;
     b) build=$OPTARG ;;
     w) work=$OPTARG ;;
     o) others=0 ;;
-    *) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+    *) sed -n '2,35p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
   esac
 done
 if [ -z "$build" ]; then
@@ -56,23 +70,41 @@ for need in /usr/bin/time qpdf; do
 done
 cores=$(nproc)
 
+wants() { case ",$rounds," in *",$1,"*) return 0 ;; *) return 1 ;; esac; }
+
+# photo_set DIR COUNT [WIDTH HEIGHT FORMAT [grey]]: makes the files in DIR
+# unless it already holds as many, and lists them in the array "set".
+photo_set() {
+  local dir=$1 count=$2
+  shift 2
+  mkdir -p "$dir"
+  if [ "$(cat "$dir/.count" 2>/dev/null || echo 0)" -lt "$count" ]; then
+    echo "Making $count photo-like files ${*:-4000 3000 jpeg} in $dir ..."
+    rm -f "$dir"/photo*
+    "$build/bench/make_photos" "$dir" "$count" "$@"
+    echo "$count" > "$dir/.count"
+  fi
+  mapfile -t set < <(ls "$dir"/photo* | head -n "$count")
+}
+
 photos=$work/photos
-most=$(( small > large ? small : large ))
-mkdir -p "$photos"
-if [ "$(cat "$photos/.count" 2>/dev/null || echo 0)" -lt "$most" ]; then
-  echo "Making $most photo-like 4000x3000 JPEG files in $photos ..."
-  rm -f "$photos"/photo*.jpg
-  "$build/bench/make_photos" "$photos" "$most"
-  echo "$most" > "$photos/.count"
+most=0
+wants small || wants each || wants load || wants mixed && most=$small
+wants large && [ "$large" -gt "$most" ] && most=$large
+all=()
+if [ "$most" -gt 0 ]; then
+  photo_set "$photos" "$most"
+  all=("${set[@]}")
 fi
-mapfile -t all < <(ls "$photos"/photo*.jpg)
 
 # Memory the system can still give, in MiB.
 available_mib() { awk '/^MemAvailable:/ { print int($2 / 1024) }' /proc/meminfo; }
 load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 # measure NAME OUTPUT COMMAND... : runs the command once under /usr/bin/time
-# and appends "name seconds peak_kib bytes check cpu_seconds" to $results.
+# and appends "name seconds peak_kib bytes check cpu_seconds page_faults
+# load_average" to $results (the faults minor and major together, the
+# one-minute load average as the command started).
 # OUTPUT is the PDF file, or a folder whose PDF files are the output.
 measure() {
   local name=$1 out=$2
@@ -80,14 +112,15 @@ measure() {
   rm -rf "$out"
   case $out in */) mkdir -p "$out" ;; esac
   sync
-  local timing=$work/$name.time
-  if ! /usr/bin/time -f "%e %M %U %S" -o "$timing" "$@" > "$work/$name.log" 2>&1; then
+  local timing=$work/$name.time loadavg
+  loadavg=$(cut -d' ' -f1 /proc/loadavg)
+  if ! /usr/bin/time -f "%e %M %U %S %R %F" -o "$timing" "$@" > "$work/$name.log" 2>&1; then
     echo "$name: failed, see $work/$name.log" >&2
-    echo "$name - - - failed -" >> "$results"
+    echo "$name - - - failed - - $loadavg" >> "$results"
     return
   fi
-  local secs kib user sys bytes=0 check=ok rc pdf
-  read -r secs kib user sys < <(tail -n 1 "$timing")
+  local secs kib user sys minor major bytes=0 check=ok rc pdf
+  read -r secs kib user sys minor major < <(tail -n 1 "$timing")
   local pdfs=("$out")
   case $out in */) pdfs=("$out"*.pdf) ;; esac
   : > "$work/$name.qpdf"
@@ -102,7 +135,8 @@ measure() {
       *) check=errors ;;
     esac
   done
-  echo "$name $secs $kib $bytes $check $(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')" >> "$results"
+  echo "$name $secs $kib $bytes $check $(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')" \
+    "$(( minor + major ))" "$loadavg" >> "$results"
 }
 
 # ImageMagick 6: Debian's policy forbids writing PDF and caps memory at 256
@@ -259,7 +293,149 @@ for n in names:
     }' "$results"
 }
 
-[ "$others" = 1 ] && find_im6
-round "One PDF for all" one "$small"
-[ "$large" -gt 0 ] && round "One PDF for all" one "$large"
-round "One PDF per image" each "$small"
+# pillow_need FILE...: MiB of decoded pixels Pillow keeps for one PDF of all.
+pillow_need() {
+  /usr/bin/python3 -c '
+import sys
+from PIL import Image
+print(sum(im.width * im.height * len(im.getbands()) for im in map(Image.open, sys.argv[1:])) // 1048576)
+' "$@"
+}
+
+# ours_round TITLE TAG REPEATS FILE...: the files into one PDF by ours and the
+# one-at-a-time path (each REPEATS times, taking turns), and by Pillow, with
+# the floor where every file is a JPEG file.
+ours_round() {
+  local title=$1 tag=$2 repeats=$3
+  shift 3
+  local files=("$@")
+  results=$work/results-$tag.txt
+  : > "$results"
+  local out=$work/out-$tag
+  mkdir -p "$out"
+  echo
+  echo "== $title: ${#files[@]} files ($(( $(cat "${files[@]}" | wc -c) / 1048576 )) MiB), load average $(load)"
+  local i
+  for (( i = 1; i <= repeats; ++i )); do
+    local suffix=""
+    [ "$repeats" -gt 1 ] && suffix="#$i"
+    measure "zephyra$suffix" "$out/zephyra/" \
+      "$build/tools/zephyra-convert" --out "$out/zephyra" --single --quality Medium "${files[@]}"
+    measure "one-at-a-time$suffix" "$out/one-at-a-time/" \
+      "$build/tools/zephyra-convert" --out "$out/one-at-a-time" --single --one-at-a-time \
+      --quality Medium "${files[@]}"
+  done
+  if [ "$others" = 1 ]; then
+    local need
+    if ! pillow_ok; then
+      echo "pillow: skipped, /usr/bin/python3 cannot import PIL (Debian package python3-pil)"
+    elif need=$(pillow_need "${files[@]}") && [ "$need" -gt $(( $(available_mib) / 2 )) ]; then
+      echo "pillow: skipped, it would need about $need MiB, more than half of what is available"
+    else
+      measure pillow "$out/pillow.pdf" /usr/bin/python3 -c '
+import sys
+from PIL import Image
+out, names = sys.argv[1], sys.argv[2:]
+images = [Image.open(n) for n in names]
+images[0].save(out, save_all=True, append_images=images[1:], quality=45)
+' "$out/pillow.pdf" "${files[@]}"
+    fi
+  fi
+  local floor="" f
+  for f in "${files[@]}"; do
+    case $f in *.jpg) ;; *) floor=none ;; esac
+  done
+  [ -z "$floor" ] && floor=$("$build/bench/jpeg_floor" 45 "${files[@]}" | awk '$1 == "total" {print $2}')
+  echo "load average after the round: $(load)"
+  echo
+  awk -v floor="$floor" -v cores="$cores" '
+    { name[NR] = $1; secs[NR] = $2; kib[NR] = $3; bytes[NR] = $4; check[NR] = $5; cpu[NR] = $6
+      faults[NR] = $7; la[NR] = $8
+      if ($1 ~ /^zephyra/ && $2 != "-") { n1++; s1 += $2; if (!ours || $2 < secs[ours]) ours = NR }
+      if ($1 ~ /^one-at-a-time/ && $2 != "-") { n2++; s2 += $2; if (!one || $2 < secs[one]) one = NR }
+      if ($1 == "pillow") pil = NR }
+    END {
+      printf "%-17s %8s %8s %9s %9s %9s %6s %9s %6s\n", "tool", "wall s", "cpu s", "faults K", "peak MiB", "PDF MiB", "qpdf", "time/ours", "load"
+      for (i = 1; i <= NR; i++) {
+        if (secs[i] == "-") { printf "%-17s %8s\n", name[i], "failed"; continue }
+        tr = (ours && secs[ours] > 0) ? sprintf("%.2fx", secs[i] / secs[ours]) : "-"
+        printf "%-17s %8.2f %8.2f %9.1f %9.1f %9.2f %6s %9s %6s\n", name[i], secs[i], cpu[i], faults[i] / 1000, kib[i] / 1024, bytes[i] / 1048576, check[i], tr, la[i]
+      }
+      if (floor != "none" && floor != "")
+        printf "%-17s %8.2f %8.2f\n", "turbojpeg floor", floor, floor
+      if (ours && one) {
+        printf "\none-at-a-time / zephyra: %.2f (best of each)", secs[one] / secs[ours]
+        if (n1 > 1) printf ", %.2f (means)", (s2 / n2) / (s1 / n1)
+        printf "; peak %.0f MiB; faults %.1fK against %.1fK\n", kib[ours] / 1024, faults[ours] / 1000, faults[one] / 1000
+      }
+      if (ours && pil && secs[pil] != "-")
+        printf "pillow / zephyra: %.2f\n", secs[pil] / secs[ours]
+      if (ours && floor != "none" && floor != "")
+        printf "zephyra / (floor / cores): %.2f\n", secs[ours] / (floor / cores)
+    }' "$results"
+}
+
+# Starts the suite's build at -j8 in a scratch folder, from nothing, in a
+# session of its own; load_build_stop ends it.
+load_pid=""
+load_build_start() {
+  local dir=$work/load-build
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$work/load-build.log" 2>&1
+  ninja -C "$dir" -t clean >> "$work/load-build.log" 2>&1
+  setsid ninja -C "$dir" -j8 >> "$work/load-build.log" 2>&1 &
+  load_pid=$!
+  trap load_build_stop EXIT
+  # Under way: the compilers running, the load climbing.
+  sleep 30
+  echo "suite's build at -j8 running in $dir, load average $(load)"
+}
+load_build_stop() {
+  if [ -n "$load_pid" ]; then
+    kill -TERM -- "-$load_pid" 2>/dev/null || true
+    wait "$load_pid" 2>/dev/null || true
+    load_pid=""
+  fi
+}
+
+if [ "$others" = 1 ] && { wants small || wants large || wants each; }; then find_im6; fi
+wants small && round "One PDF for all" one "$small"
+wants large && [ "$large" -gt 0 ] && round "One PDF for all" one "$large"
+wants each && round "One PDF per image" each "$small"
+if wants p24; then
+  photo_set "$work/sets/6000x4000-jpeg" 20 6000 4000 jpeg
+  ours_round "24-megapixel JPEG photos into one PDF" p24 1 "${set[@]}"
+fi
+if wants p50; then
+  photo_set "$work/sets/8660x5774-jpeg" 20 8660 5774 jpeg
+  ours_round "50-megapixel JPEG photos into one PDF" p50 1 "${set[@]}"
+fi
+if wants png24; then
+  photo_set "$work/sets/6000x4000-png" 20 6000 4000 png
+  ours_round "24-megapixel PNG pictures into one PDF" png24 1 "${set[@]}"
+fi
+if wants mixed; then
+  mixed=("${all[@]:0:6}")
+  photo_set "$work/sets/6000x4000-jpeg" 20 6000 4000 jpeg
+  mixed+=("${set[@]:0:4}")
+  photo_set "$work/sets/6000x4000-png" 20 6000 4000 png
+  mixed+=("${set[@]:0:3}")
+  photo_set "$work/sets/4000x3000-tiff" 2 4000 3000 tiff
+  mixed+=("${set[@]}")
+  photo_set "$work/sets/4000x3000-bmp" 2 4000 3000 bmp
+  mixed+=("${set[@]}")
+  photo_set "$work/sets/6000x4000-jpeg-grey" 2 6000 4000 jpeg grey
+  mixed+=("${set[@]}")
+  photo_set "$work/sets/4000x6000-jpeg" 1 4000 6000 jpeg
+  mixed+=("${set[@]}")
+  # Interleaved, so that sizes and kinds change from row to row.
+  order=(0 6 10 13 15 17 1 7 11 14 16 18 2 8 12 19 3 9 4 5)
+  files=()
+  for i in "${order[@]}"; do files+=("${mixed[$i]}"); done
+  ours_round "A mixed set into one PDF" mixed 1 "${files[@]}"
+fi
+if wants load; then
+  command -v ninja >/dev/null || { echo "load: skipped, needs ninja" >&2; exit 2; }
+  load_build_start
+  ours_round "Under load: 12-megapixel JPEG photos into one PDF" load 3 "${all[@]:0:$small}"
+  load_build_stop
+fi

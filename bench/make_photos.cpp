@@ -1,9 +1,15 @@
-// Writes photo-like JPEG files for the conversion benchmark: smooth light
+// Writes photo-like image files for the conversion benchmark: smooth light
 // and colour gradients, a few soft and a few hard-edged shapes, fine texture
-// and sensor-like noise, encoded as a camera would (quality 92, 4:2:0).
-// The same index always gives the same picture.
+// and sensor-like noise, encoded as a camera would (JPEG quality 92, 4:2:0),
+// or as PNG, uncompressed TIFF or BMP files of the same pictures, in colour
+// or grey. The same index always gives the same picture.
 //
-//   make_photos DIR COUNT [WIDTH HEIGHT]     (default 4000 x 3000, 12 megapixels)
+//   make_photos DIR COUNT [WIDTH HEIGHT [jpeg|png|tiff|bmp [grey]]]
+//
+// Default 4000 x 3000 (12 megapixels), JPEG, colour; the files are named
+// photo001.jpg (.png, .tif, .bmp), ...
+#include <QImage>
+
 #include <turbojpeg.h>
 
 #include <algorithm>
@@ -127,30 +133,54 @@ std::vector<unsigned char> Picture(int w, int h, unsigned seed) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 && argc != 5) {
-        std::fprintf(stderr, "usage: make_photos DIR COUNT [WIDTH HEIGHT]\n");
+    if (argc != 3 && argc != 5 && argc != 6 && argc != 7) {
+        std::fprintf(stderr,
+                     "usage: make_photos DIR COUNT [WIDTH HEIGHT [jpeg|png|tiff|bmp [grey]]]\n");
         return 2;
     }
     const std::string dir = argv[1];
     const int count = std::atoi(argv[2]);
-    const int w = argc == 5 ? std::atoi(argv[3]) : 4000;
-    const int h = argc == 5 ? std::atoi(argv[4]) : 3000;
-    if (count < 1 || w < 16 || h < 16) {
-        std::fprintf(stderr, "make_photos: bad count or size\n");
+    const int w = argc >= 5 ? std::atoi(argv[3]) : 4000;
+    const int h = argc >= 5 ? std::atoi(argv[4]) : 3000;
+    const std::string format = argc >= 6 ? argv[5] : "jpeg";
+    const bool grey = argc == 7 && std::string(argv[6]) == "grey";
+    const std::string suffix = format == "jpeg"   ? "jpg"
+                               : format == "png"  ? "png"
+                               : format == "tiff" ? "tif"
+                               : format == "bmp"  ? "bmp"
+                                                  : "";
+    if (count < 1 || w < 16 || h < 16 || suffix.empty() || (argc == 7 && !grey)) {
+        std::fprintf(stderr, "make_photos: bad count, size or format\n");
         return 2;
     }
     tjhandle tj = tjInitCompress();
     for (int i = 0; i < count; ++i) {
-        const std::vector<unsigned char> rgb = Picture(w, h, 1000u + static_cast<unsigned>(i));
+        std::vector<unsigned char> rgb = Picture(w, h, 1000u + static_cast<unsigned>(i));
+        if (grey) {
+            // Rec. 601 luma, in place: the first third of the buffer.
+            for (std::size_t p = 0; p < static_cast<std::size_t>(w) * h; ++p)
+                rgb[p] = static_cast<unsigned char>(
+                    (299 * rgb[3 * p] + 587 * rgb[3 * p + 1] + 114 * rgb[3 * p + 2] + 500) / 1000);
+        }
+        char name[64];
+        std::snprintf(name, sizeof name, "/photo%03d.%s", i + 1, suffix.c_str());
+        const std::string path = dir + name;
+        if (format != "jpeg") {
+            const QImage image(rgb.data(), w, h, grey ? w : 3 * w,
+                               grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+            if (!image.save(QString::fromStdString(path), format.c_str())) {
+                std::fprintf(stderr, "make_photos: cannot write %s\n", path.c_str());
+                return 1;
+            }
+            continue;
+        }
         unsigned char* jpeg = nullptr;
         unsigned long size = 0;
-        if (tjCompress2(tj, rgb.data(), w, 0, h, TJPF_RGB, &jpeg, &size, TJSAMP_420, 92, 0) != 0) {
+        if (tjCompress2(tj, rgb.data(), w, 0, h, grey ? TJPF_GRAY : TJPF_RGB, &jpeg, &size,
+                        grey ? TJSAMP_GRAY : TJSAMP_420, 92, 0) != 0) {
             std::fprintf(stderr, "make_photos: %s\n", tjGetErrorStr2(tj));
             return 1;
         }
-        char name[64];
-        std::snprintf(name, sizeof name, "/photo%03d.jpg", i + 1);
-        const std::string path = dir + name;
         std::FILE* f = std::fopen(path.c_str(), "wb");
         if (f == nullptr || std::fwrite(jpeg, 1, size, f) != size || std::fclose(f) != 0) {
             std::fprintf(stderr, "make_photos: cannot write %s\n", path.c_str());

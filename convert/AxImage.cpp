@@ -4,6 +4,7 @@
 #include "convert/ImageFileDevice.h"
 #include "convert/ImagePixels.h"
 #include "convert/JpegEncoder.h"
+#include "convert/TiffReader.h"
 #include "pdf/FileTexts.h"
 #include "pdf/RunFiles.h"
 
@@ -54,10 +55,7 @@ constexpr int kQtAllocationLimitMb =
     int((AxImageLimits::kDefaultMaxPixels * 8 + (1 << 20) - 1) >> 20);
 
 // A pixel buffer that the engine keeps from one image to the next.
-struct Buffer {
-    std::unique_ptr<unsigned char[]> bytes;
-    std::size_t capacity = 0;
-};
+using Buffer = PixelBuffer;
 
 // The current image: packed 8-bit pixels, owned either by a plain buffer
 // or by the QImage a reader returned (then data points into it), and the
@@ -79,7 +77,7 @@ struct Pixels {
     int ShownHeight() const { return orientation >= 5 ? width : height; }
 };
 
-enum class Outcome { Done, Failed, NotForTurboJpeg };
+enum class Outcome { Done, Failed, NotForTurboJpeg, LeftToQt };
 
 bool WithinBounds(qint64 width, qint64 height) {
     return width > 0 && height > 0 && width <= AxImageLimits::kMaxSide &&
@@ -93,6 +91,11 @@ const QString& NoMemoryText() {
 
 const QString& DamagedText() {
     static const QString text = QStringLiteral("The image file is damaged or incomplete");
+    return text;
+}
+
+const QString& UnreadableText() {
+    static const QString text = QStringLiteral("The image file could not be read");
     return text;
 }
 
@@ -497,7 +500,7 @@ QString QtReadError(const QImageReader& reader) {
     case QImageReader::UnsupportedFormatError:
         return QStringLiteral("This kind of image file is not supported");
     case QImageReader::DeviceError:
-        return QStringLiteral("The image file could not be read");
+        return UnreadableText();
     default:
         return DamagedText();
     }
@@ -543,7 +546,7 @@ Outcome ReadWithQt(CImageFileDevice& device, Kind kind, bool greySource, int ico
         return Outcome::Failed;
     }
     if (!read) {
-        error = device.Failed()     ? QStringLiteral("The image file could not be read")
+        error = device.Failed()     ? UnreadableText()
                 : kind == Kind::Ico ? DamagedText()
                                     : QtReadError(reader);
         return Outcome::Failed;
@@ -621,6 +624,7 @@ struct CAxImage::Impl {
     // and this one) instead of asking the system for fresh memory each time.
     Buffer spare;
     int quality = kStartQuality;
+    bool qtReaders = true;
     QString error;
     tjhandle decoder = nullptr;
 
@@ -631,15 +635,18 @@ struct CAxImage::Impl {
 
     Buffer TakeBuffer(std::size_t bytes);
     Outcome ReadJpeg(QByteArray& bytes, Pixels& out);
+    Outcome ReadTiff(CImageFileDevice& file, Pixels& out);
     bool SaveTo(const JpegSink& sink);
     bool Save(const QString& path);
     bool CanSave(int nFormat);
 };
 
-// The spare when it fits without wasting more than half of itself; otherwise
-// the spare is let go first and a buffer of the right size taken.
+// The spare whenever it is large enough (its pages are already the
+// process's: a larger buffer costs nothing more than a fresh one of the right
+// size would); otherwise the spare is let go first and a buffer of the right
+// size taken.
 Buffer CAxImage::Impl::TakeBuffer(std::size_t bytes) {
-    if (spare.bytes && spare.capacity >= bytes && spare.capacity / 2 <= bytes)
+    if (spare.bytes && spare.capacity >= bytes)
         return std::move(spare);
     spare = Buffer();
     return Allocate(bytes);
@@ -722,6 +729,57 @@ Outcome CAxImage::Impl::ReadJpeg(QByteArray& bytes, Pixels& out) {
     out.layout = layout;
     out.pitch = std::ptrdiff_t(width) * (layout == PixelLayout::Grey ? 1 : 3);
     out.orientation = markers.orientation; // turned when saved
+    return Outcome::Done;
+}
+
+// The TIFF kinds that Qt's reader refuses or shows wrongly, through libtiff;
+// LeftToQt for the others, with the device back at the file's start.
+Outcome CAxImage::Impl::ReadTiff(CImageFileDevice& file, Pixels& out) {
+    TiffReader tiff(file);
+    if (tiff.OutOfMemory()) {
+        error = NoMemoryText();
+        return Outcome::Failed;
+    }
+    if (!tiff.Takes()) {
+        if (file.seek(0))
+            return Outcome::LeftToQt;
+        error = UnreadableText();
+        return Outcome::Failed;
+    }
+    if (const QString refusal = SizeRefusal(tiff.Width(), tiff.Height()); !refusal.isEmpty()) {
+        error = refusal;
+        return Outcome::Failed;
+    }
+    const std::size_t pitch = std::size_t(tiff.Width()) * (tiff.Grey() ? 1 : 3);
+    out.raw = TakeBuffer(pitch * std::size_t(tiff.Height()));
+    if (!out.raw.bytes) {
+        error = NoMemoryText();
+        return Outcome::Failed;
+    }
+    const TiffReader::Result result = tiff.Read(out.raw.bytes.get());
+    // A file that lost bytes while it was read: whatever libtiff made of the
+    // rest is not the picture.
+    if (file.CutShort()) {
+        error = IncompleteText();
+        return Outcome::Failed;
+    }
+    switch (result) {
+    case TiffReader::Result::Read:
+        break;
+    case TiffReader::Result::NoMemory:
+        error = NoMemoryText();
+        return Outcome::Failed;
+    case TiffReader::Result::Damaged:
+        error = file.Failed() ? UnreadableText() : DamagedText();
+        return Outcome::Failed;
+    }
+    out.data = out.raw.bytes.get();
+    out.width = tiff.Width();
+    out.height = tiff.Height();
+    out.pitch = std::ptrdiff_t(pitch);
+    out.layout = tiff.Grey() ? PixelLayout::Grey : PixelLayout::Rgb;
+    out.bitsPerPixel = tiff.BitsPerPixel();
+    out.orientation = tiff.Orientation(); // turned when saved
     return Outcome::Done;
 }
 
@@ -855,7 +913,7 @@ int CAxImage::LoadImage(const QString& strPath, int /*nFormat: the file's conten
                 return 0;
             }
             if (got != fileSize) {
-                m_d->error = QStringLiteral("The image file could not be read");
+                m_d->error = UnreadableText();
                 return 0;
             }
             // A stream with far too little coded data for the size it claims
@@ -873,12 +931,19 @@ int CAxImage::LoadImage(const QString& strPath, int /*nFormat: the file's conten
             }
             outcome = m_d->ReadJpeg(bytes, loaded);
             if (outcome == Outcome::NotForTurboJpeg && !file.seek(0)) {
-                m_d->error = QStringLiteral("The image file could not be read");
+                m_d->error = UnreadableText();
                 return 0;
             }
         }
+        if (kind == Kind::Tiff)
+            outcome = m_d->ReadTiff(file, loaded);
         // The other readers take the file as a stream.
-        if (outcome == Outcome::NotForTurboJpeg) {
+        const bool bForQt = outcome == Outcome::NotForTurboJpeg || outcome == Outcome::LeftToQt;
+        if (bForQt && !m_d->qtReaders) {
+            m_d->error = QtReadersOffText();
+            return 0;
+        }
+        if (bForQt) {
             QString iconRefusal;
             const int iconEntry = kind == Kind::Ico ? LargestIconEntry(in.fd, &iconRefusal) : -1;
             outcome = ReadWithQt(file, kind, kind == Kind::Png && IsGreyPng(head), iconEntry,
@@ -944,6 +1009,23 @@ int CAxImage::GetJpegQuality() {
     return m_d->quality;
 }
 
+void CAxImage::SetQtReaders(bool bAllowed) {
+    m_d->qtReaders = bAllowed;
+}
+
+PixelBuffer CAxImage::GiveUpBuffer() {
+    PixelBuffer kept = std::move(m_d->image.raw);
+    if (m_d->spare.capacity > kept.capacity)
+        kept = std::move(m_d->spare);
+    m_d->image = Pixels();
+    m_d->spare = Buffer();
+    return kept;
+}
+
+void CAxImage::AdoptBuffer(PixelBuffer buffer) {
+    m_d->spare = std::move(buffer);
+}
+
 void CAxImage::ReleaseImage(bool bKeepBuffer) {
     // Only a buffer of the engine's own is kept: a picture Qt's reader made
     // lives in its QImage and goes with it.
@@ -954,4 +1036,9 @@ void CAxImage::ReleaseImage(bool bKeepBuffer) {
 
 const QString& CAxImage::NoMemoryText() {
     return ::NoMemoryText();
+}
+
+const QString& CAxImage::QtReadersOffText() {
+    static const QString text = QStringLiteral("The image needs a reader this engine does not use");
+    return text;
 }

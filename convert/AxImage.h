@@ -4,7 +4,15 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <memory>
+
+// A pixel buffer an engine decodes JPEG images into, which can be handed from
+// one engine to another.
+struct PixelBuffer {
+    std::unique_ptr<unsigned char[]> bytes;
+    std::size_t capacity = 0;
+};
 
 // The image engine of a conversion run: loads an image file of any supported
 // type, turns it, and saves it as a baseline JPEG. It keeps, between calls,
@@ -15,14 +23,16 @@
 // - LoadImage reads BMP, JPEG, PNG, TIFF and ICO files; the file's content
 //   decides how it is read, never its name or the format code. A photo's
 //   EXIF orientation is applied, transparency is composed over white,
-//   16-bit and CMYK images become 8-bit grey or RGB, an icon gives its
-//   largest picture and a TIFF its first page. Images up to
-//   AxImageLimits::MaxPixels() (400 million pixels, e.g. 20000 x 20000)
-//   load where memory allows; larger ones (or ones with a side beyond 65500
-//   pixels), and empty, truncated, damaged or unknown files, make it return
-//   0 with the reason in GetErrorText, a reason true of the file: a file
-//   whose size cannot be read or that holds no pixels is damaged, not too
-//   large. A failed load leaves the current image as it was.
+//   16-bit, floating-point, CMYK and Lab images become 8-bit grey or RGB,
+//   an icon gives its largest picture and a TIFF its first page (read by
+//   Qt's reader where that shows it correctly, through libtiff otherwise).
+//   Images up to AxImageLimits::MaxPixels() (400 million pixels, e.g.
+//   20000 x 20000) load where memory allows; larger ones (or ones with a
+//   side beyond 65500 pixels), and empty, truncated, damaged or unknown
+//   files, make it return 0 with the reason in GetErrorText, a reason true
+//   of the file: a file whose size cannot be read or that holds no pixels
+//   is damaged, not too large. A failed load leaves the current image as it
+//   was.
 // - A picture is never completed with pixels of a reader's own: a file that
 //   loses bytes while it is read (another program truncates it), or a bitmap
 //   whose reader wants more bytes than the file holds, fails as incomplete,
@@ -40,14 +50,21 @@
 // - SaveImage writes a baseline JPEG with 8-bit samples: one component when
 //   GetBitsPerPixel() is 8, three otherwise. Colour is kept at full
 //   resolution from quality 90 up and halved in both directions below.
-// - GetBitsPerPixel is 8 for grey images (8- or 16-bit grey, a palette of
-//   greys); for colour it is the file's depth where that is 1, 4 or 32 and
-//   24 otherwise.
+// - GetBitsPerPixel is 8 for grey images (grey of any depth, also with
+//   alpha or floating point, a palette of greys); for colour it is the
+//   file's depth where that is 1, 4 or 32 and 24 otherwise.
 // - The JPEG quality runs from 1 to 100 (values outside are clamped) and
 //   starts at 75.
 // - ReleaseImage lets the current image go; with bKeepBuffer its pixel
 //   buffer stays for the next JPEG to decode into (and is all the engine
 //   keeps), without it the engine holds no pixel memory at all.
+// - A JPEG decodes into the buffer kept from an earlier image whenever that
+//   one is large enough, whatever its size; GiveUpBuffer and AdoptBuffer hand
+//   such a buffer from one engine to another.
+// - With SetQtReaders(false), an image that only Qt's image readers can
+//   decode (every type but the JPEG files the engine decodes itself) is not
+//   loaded: LoadImage returns 0 with QtReadersOffText() before any of Qt's
+//   image readers is asked.
 // - GetFormatCode gives one code for "jpeg" and "jpg" (any case) and another
 //   for every other name; SaveImage refuses any code but the JPEG one.
 class CAxImage {
@@ -78,10 +95,21 @@ public:
     // The quality the next save uses.
     int GetJpegQuality();
     void ReleaseImage(bool bKeepBuffer);
+    // Lets the current image go and hands over the largest pixel buffer the
+    // engine held (the others are let go); empty when it held none.
+    PixelBuffer GiveUpBuffer();
+    // The buffer the next JPEG decodes into when it is large enough; it
+    // replaces the buffer the engine kept.
+    void AdoptBuffer(PixelBuffer buffer);
+    // Whether LoadImage may use Qt's image readers (it may by default).
+    void SetQtReaders(bool bAllowed);
 
     // The text GetErrorText gives when an image could not be loaded or saved
     // for want of memory.
     static const QString& NoMemoryText();
+    // The text GetErrorText gives when an image was not loaded because it
+    // needs Qt's readers and SetQtReaders(false) is in force.
+    static const QString& QtReadersOffText();
 
 private:
     struct Impl;

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <ctime>
 
 namespace {
@@ -33,10 +34,10 @@ struct TemplateRect {
 };
 constexpr int kTemplateWidth = 468;
 constexpr int kTemplateHeight = 259;
+// The label stays on one line: where its text needs more than the template's
+// width, it grows to the right and the link beside it gives up that room,
+// keeping its gap to the label and its right edge.
 constexpr TemplateRect kLocationRect{155, 225, 72, 8};
-// Where the font needs more than the label's template width, the label
-// wraps below its first line, down to the foot of the link beside it.
-constexpr int kLocationWrapHeight = 27;
 constexpr TemplateRect kLinkRect{233, 224, 270, 28};
 constexpr TemplateRect kBannerRect{7, 0, 109, 193};
 constexpr TemplateRect kListRect{154, 51, 351, 147};
@@ -66,11 +67,12 @@ CDlgOutputPage::CDlgOutputPage(QWidget* pParent) : CWizardPage(pParent) {
         PlaceControl(pControl, r.x, r.y, r.cx, r.cy);
     };
     auto* pBanner = new CBannerPicture(PicturePath(QStringLiteral("banner")));
+    m_staticLocation.setText(QStringLiteral("Saved File(s) Location :"));
+    m_staticLocation.setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // In template order, which is also the tab order.
-    place(&m_staticLocation,
-          {kLocationRect.x, kLocationRect.y, kLocationRect.cx, kLocationWrapHeight},
-          "m_staticLocation");
+    place(&m_staticLocation, kLocationRect, "m_staticLocation");
     place(&m_linkFolder, kLinkRect, "m_linkFolder");
+    OnControlsPlaced();
     place(pBanner, kBannerRect, "banner");
     place(&m_listResult, kListRect, "m_listResult");
     for (QWidget* pControl :
@@ -78,14 +80,19 @@ CDlgOutputPage::CDlgOutputPage(QWidget* pParent) : CWizardPage(pParent) {
         pControl->raise();
     setTabOrder(&m_linkFolder, &m_listResult);
 
-    m_staticLocation.setText(QStringLiteral("Saved File(s) Location :"));
-    m_staticLocation.setWordWrap(true);
-    m_staticLocation.setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_linkFolder.setText(QStringLiteral("Saving"));
     m_staticLocation.hide();
     m_linkFolder.hide();
 
     connect(pBanner, &CBannerPicture::clicked, this, [] { OnBannerClicked(); });
+}
+
+void CDlgOutputPage::OnControlsPlaced() {
+    const CDialogUnits& units = Units();
+    QRect link = units.ToPixels(kLinkRect.x, kLinkRect.y, kLinkRect.cx, kLinkRect.cy);
+    const int nGap = units.ToPixelsX(kLinkRect.x - (kLocationRect.x + kLocationRect.cx));
+    link.setLeft(std::max(link.left(), m_staticLocation.geometry().right() + 1 + nGap));
+    m_linkFolder.setGeometry(link);
 }
 
 CDlgOutputPage::~CDlgOutputPage() {

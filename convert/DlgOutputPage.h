@@ -67,6 +67,7 @@ public:
 
 protected:
     void OnInitDialog() override;
+    void OnControlsPlaced() override;
 
 private:
     // The running face of the page: title, link hidden, Back hidden, Stop.

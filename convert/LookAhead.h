@@ -1,5 +1,7 @@
 #pragma once
 
+#include "convert/AxImage.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -9,10 +11,8 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <thread>
+#include <pthread.h>
 #include <vector>
-
-class CAxImage;
 
 // What a conversion row does to its image between the load and the save.
 struct ImageSteps {
@@ -37,6 +37,8 @@ struct PreparedImage {
         NotPrepared // nothing was prepared: the row's writer does it all itself
     };
     State state = State::NotPrepared;
+    // NotPrepared because memory ran short while preparing it.
+    bool bNoMemory = false;
     QString strLoadError;
     int nBitsPerPixel = 0; // as read before the save
     int nWidth = 0;        // as read after the save, turned
@@ -55,64 +57,128 @@ struct PrepareSettings {
 // Loads the image into the engine, applies the steps and encodes it into
 // memory: exactly what the row's writer would do with the run's engine,
 // given the same start quality. A failure that may come from preparing many
-// images at once (memory) leaves the image NotPrepared.
+// images at once (memory: bNoMemory is set), and an image the engine may not
+// decode (see CAxImage::SetQtReaders), leave the image NotPrepared.
 PreparedImage PrepareImage(CAxImage& image, const QString& strPath,
                            const PrepareSettings& settings);
 
-// The pixel count of the image at the path, read from its header without
-// decoding it; 0 when the engine will refuse the file without decoding
-// anything (missing, empty, not a regular file, not an image); -1 when the
-// count cannot be told without decoding. Never waits on a pipe or a device.
-std::int64_t ImagePixelCount(const QString& strPath);
+// What preparing the image at a path holds at most, told from the file's own
+// header by our own code (no image reader is asked), without decoding it.
+struct ImageNeed {
+    enum class Reader : unsigned char {
+        None,   // the engine refuses the file before decoding anything
+        Jpeg,   // the engine's own JPEG decoder, into a pixel buffer
+        Qt,     // one of Qt's image readers
+        Unknown // the header does not tell: the need is unknown
+    };
+    Reader reader = Reader::Unknown;
+    // Jpeg: the buffer the pixels decode into; 0 for the other readers.
+    std::int64_t nPixelBytes = 0;
+    // Everything else: the file in memory, a reader's own working memory and
+    // images, the encoded result.
+    std::int64_t nOtherBytes = 0;
+
+    std::int64_t Total() const { return nPixelBytes + nOtherBytes; }
+};
+// Never waits on a pipe or a device: such a path, a missing, empty or
+// unknown file, and an image beyond the engine's bounds need nothing (None).
+ImageNeed ImageNeedOf(const QString& strPath);
+
+// How many more bytes the process may take before an allocation fails for a
+// limit: its address-space and data limits, and the system's commit limit
+// where the system does not overcommit. Empty when nothing limits it.
+std::optional<std::int64_t> MemoryHeadroom();
+
+// Loads Qt's image reader plugins (a reader asked for a format looks at every
+// plugin), so that later reads find them loaded. Called on the worker only.
+void LoadQtImageReaders();
+
+// What the look-ahead asks of the process; the real ones by default.
+struct LookAheadHooks {
+    std::function<void()> loadReaders = LoadQtImageReaders;
+    std::function<std::optional<std::int64_t>()> headroom = MemoryHeadroom;
+};
 
 // Prepares the images of a run's rows ahead of their turn, on helper
 // threads, each helper with an engine of its own, while the conversion
 // worker writes the row in hand and takes the rows' results in order.
 //
-// - Rows are started in row order. A row starts only when its pixels fit
-//   into the pixel budget beside those being prepared (an image larger than
-//   the budget, or of unknown size, is prepared alone), and rows get room in
-//   row order, so a big image is not passed over for ever.
-// - At most nMaxAhead rows beyond the last one taken are started, and none
-//   while the results waiting hold nMaxWaitingBytes or more: what waits for
-//   its turn stays bounded however many rows there are.
-// - A helper keeps its engine's pixel buffer from one image to the next (it
-//   counts against the budget) when the image took no more than its share of
-//   the budget; it lets it go when another row needs the room.
+// - Memory: everything the look-ahead holds (the rows being prepared, by
+//   their need, the results waiting for their turn and the pixel buffers
+//   kept between images) stays within a budget in bytes; a row of a large
+//   image gets room within a larger budget that holds a few such rows (see
+//   Limits), so that peak memory follows the largest image, up to its
+//   bound. Rows are given room in row order, so a big image is not passed
+//   over for ever.
+// - Pixel buffers go back to a pool shared by the helpers: a JPEG decodes
+//   into the smallest kept buffer that is large enough, else into a new one,
+//   which then joins the pool. Kept buffers are let go (the smallest first)
+//   only when a row needs their room.
+// - An image whose need is unknown or beyond the budget is converted by the
+//   worker alone, as one image at a time does: it is taken up only when the
+//   look-ahead holds nothing but the largest kept buffer, which is handed to
+//   the worker's engine, and no row gets room until the worker is done.
+// - Where memory is limited (MemoryHeadroom), a row also needs room under the
+//   limit; one that would not fit even alone goes to the worker, as above.
+//   A preparation that runs short of memory anyway makes the look-ahead give
+//   up: its row and the later ones are left to the worker, which takes them
+//   once every helper has let its memory go and ended, so that each is
+//   converted exactly as one image at a time converts it.
+// - Images that need Qt's image readers are decoded on helpers only after
+//   the worker has loaded the reader plugins (LoadQtImageReaders, done in
+//   Take when a helper asks for it), and only with room under any limit
+//   (see above): memory never runs out inside Qt's image code on a helper,
+//   where it could leave Qt's locks held.
+// - At most nMaxAhead rows beyond the last one taken are started.
 // - Stop, or the destructor, drops every result; helpers finish the image in
-//   hand and end. A set stop flag only stops new rows from starting.
+//   hand and end. A set stop flag stops new rows from starting and makes
+//   Take hand back at once every row whose result is not ready.
 class CLookAhead {
 public:
     using Preparer = std::function<PreparedImage(CAxImage& engine, const QString& strPath)>;
-    // A row's pixel count, as ImagePixelCount gives it.
-    using Sizer = std::function<std::int64_t(const QString& strPath)>;
+    using Sizer = std::function<ImageNeed(const QString& strPath)>;
 
     struct Limits {
         int nHelpers = 1;
-        std::int64_t nPixelBudget = kDefaultPixelBudget;
+        // The budget; a row of a large image has room for nLargeRowsAtOnce
+        // such rows at once where that is more, up to nLargeBudgetBytes.
+        std::int64_t nBudgetBytes = kDefaultBudgetBytes;
+        std::int64_t nLargeBudgetBytes = kLargeBudgetBytes;
+        int nLargeRowsAtOnce = 4;
         int nMaxAhead = 2;
-        std::int64_t nMaxWaitingBytes = kDefaultMaxWaitingBytes;
 
-        // One helper per core, never more than there are rows, and twice as
-        // many rows ahead as helpers.
+        // One helper per core that other programs leave idle (by the
+        // threads they keep busy as the run starts), at least one, never
+        // more than there are rows, and twice as many rows ahead as helpers.
+        // On a busy machine more helpers would get no more processor time,
+        // only more memory to fault in.
+        static Limits For(int nRows, int nCores, double dBusyThreads);
         static Limits ForThisMachine(int nRows);
     };
-    // 100 million pixels: eight 12-megapixel photos at once, about 300 MB of
-    // decoded colour pixels.
-    static constexpr std::int64_t kDefaultPixelBudget = 100'000'000;
-    static constexpr std::int64_t kDefaultMaxWaitingBytes = std::int64_t(64) << 20;
+    // Four 24-megapixel photos at once, eight of 12; four of 50 with the
+    // larger budget of large images.
+    static constexpr std::int64_t kDefaultBudgetBytes = std::int64_t(360) << 20;
+    static constexpr std::int64_t kLargeBudgetBytes = std::int64_t(1) << 30;
+    // Room kept free under a memory limit for what the look-ahead does not
+    // count (the worker's own work, the readers' small allocations).
+    static constexpr std::int64_t kMemoryMargin = std::int64_t(48) << 20;
+
+    using Hooks = LookAheadHooks;
 
     CLookAhead(QStringList paths, Preparer prepare, Sizer size, const Limits& limits,
-               const std::atomic<bool>* pStopRequested = nullptr);
+               const std::atomic<bool>* pStopRequested = nullptr, Hooks hooks = Hooks());
     ~CLookAhead();
     CLookAhead(const CLookAhead&) = delete;
     CLookAhead& operator=(const CLookAhead&) = delete;
 
     // The result of the row, waiting for it when it is being prepared; rows
-    // are taken in order, each once. NotPrepared when the look-ahead was
-    // stopped, the row was not started before the stop flag was set, or it
-    // is not the next row in order.
-    PreparedImage Take(int nRow);
+    // are taken in order, each once. NotPrepared when the worker is to
+    // convert the row itself: the look-ahead was stopped, the row was not
+    // started before the stop flag was set, it is not the next row in order,
+    // it is converted alone, or the look-ahead gave up. pWorker is the
+    // worker's engine: its buffer from the row before joins the pool, and a
+    // row converted alone gets the largest kept buffer.
+    PreparedImage Take(int nRow, CAxImage* pWorker = nullptr);
     void Stop();
 
     // What the look-ahead is doing, for tests.
@@ -121,8 +187,11 @@ public:
         int nHelpersEnded = 0;
         std::vector<int> preparing;
         std::vector<int> ready;
-        std::int64_t nPixelsHeld = 0;
-        int nHandedOver = 0; // results taken that the helpers made (Ready or NotLoaded)
+        std::int64_t nBytesHeld = 0;
+        std::vector<std::size_t> pool; // the kept buffers' sizes, smallest first
+        int nHandedOver = 0;           // results taken that the helpers made (Ready or NotLoaded)
+        int nBuffersMade = 0;          // pixel buffers the helpers' engines had to allocate
+        bool bGaveUp = false;
     };
     Snapshot Look() const;
     int Helpers() const { return m_nHelpers; }
@@ -133,15 +202,31 @@ private:
     struct Slot {
         Stage stage = Stage::Waiting;
         PreparedImage result;
+        std::int64_t nHeld = 0; // bytes counted for it while it waits to be taken
     };
+    struct Room;
+    enum class Fit { Granted, Wait, Alone };
 
     void HelperMain();
-    void Help(CAxImage& engine, std::unique_lock<std::mutex>& lock, std::int64_t& held,
-              int& nInHand);
+    void Help(CAxImage& engine, std::unique_lock<std::mutex>& lock, int& nInHand,
+              std::int64_t& nRoom, std::int64_t& nNew);
+    bool GetRoom(int nRow, const ImageNeed& need, Room& room, std::unique_lock<std::mutex>& lock);
+    Fit TryFit(const ImageNeed& need, Room& room, std::vector<PixelBuffer>& dropped);
+    bool TryAlone(int nRow, std::vector<PixelBuffer>& dropped);
+    bool ReadersLoaded(std::unique_lock<std::mutex>& lock);
+    void LoadReadersForHelpers(std::unique_lock<std::mutex>& lock);
     void Deposit(int nRow, PreparedImage result);
+    void GiveUp(int nRow, std::vector<PixelBuffer>& dropped);
+    void KeepBuffer(PixelBuffer buffer, std::int64_t nBudget, std::vector<PixelBuffer>& dropped);
+    std::int64_t BudgetFor(const ImageNeed& need) const;
+    PixelBuffer TakeFromPool(const unsigned char* which);
+    std::int64_t PoolBytes() const;
+    bool Evict(const unsigned char* spare, std::int64_t nBytes, std::vector<PixelBuffer>& dropped);
+    bool Ended() const;
     bool MayStartAnother() const;
     bool StopRequested() const;
-    std::int64_t SizeOf(int nRow) const;
+    ImageNeed NeedOf(int nRow) const;
+    bool FitsUnderLimit(std::int64_t nBytes) const;
     PreparedImage PrepareRow(CAxImage& engine, int nRow) const;
     void Wait(std::unique_lock<std::mutex>& lock);
     void Notify();
@@ -155,24 +240,36 @@ private:
     const Sizer m_size;
     const Limits m_limits;
     const std::atomic<bool>* const m_pStopRequested;
+    const Hooks m_hooks;
     int m_nHelpers = 0;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_bStopped = false;
+    bool m_bGaveUp = false;
+    int m_nGaveUpRow = 0;   // the row where it gave up
     int m_nNextStart = 0;   // the next row a helper takes up
     int m_nNextRoom = 0;    // the next row to be given room in the budget
     int m_nTaken = 0;       // rows before it are taken
     int m_nHelpersLive = 0; // started and not ended
     int m_nHelpersWaiting = 0;
     std::uint64_t m_nChanges = 0;
-    bool m_bShortOfRoom = false; // the next row waits for room: kept buffers give way
-    std::int64_t m_nPixelsHeld = 0;
-    std::int64_t m_nWaitingBytes = 0;
+    std::int64_t m_nHeld = 0;        // everything counted against the budget
+    std::int64_t m_nUnallocated = 0; // room given to rows being prepared, perhaps not taken yet
     int m_nHandedOver = 0;
+    int m_nBuffersMade = 0;
+    // The kept pixel buffers, smallest first; counted in m_nHeld.
+    std::vector<PixelBuffer> m_pool;
+    // A row the worker converts alone: no row after it gets room until the
+    // worker takes the next one. The buffer kept for it goes to its engine.
+    int m_nAloneRow = -1;
+    PixelBuffer m_aloneBuffer;
+    bool m_bReadersWanted = false; // a helper waits for Qt's readers to be loaded
+    bool m_bReadersLoaded = false;
+    bool m_bReadersFailed = false;
     // The rows from m_nTaken up to m_nNextStart, never more than nMaxAhead,
     // each in the slot of its number modulo their count; made up front, so
     // that handing a result over never allocates.
     std::vector<Slot> m_slots;
-    std::vector<std::thread> m_threads;
+    std::vector<pthread_t> m_threads;
 };

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <exception>
+#include <malloc.h>
 #include <memory>
 #include <new>
+#include <sys/resource.h>
 
 namespace {
 
@@ -133,13 +135,20 @@ public:
                                        run.m_axImage.GetJpegQuality()};
         const CLookAhead::Limits limits =
             run.m_lookAheadLimits.value_or(CLookAhead::Limits::ForThisMachine(int(paths.size())));
+        // Under an address-space limit the helpers share the process's
+        // memory arenas: each arena of its own would take 64 MiB of address
+        // space for good, which the worker may need to convert an image as
+        // one image at a time does.
+        rlimit as{};
+        if (::getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY)
+            ::mallopt(M_ARENA_MAX, 1);
         try {
             m_ahead = std::make_unique<CLookAhead>(
                 paths,
                 [settings](CAxImage& engine, const QString& strPath) {
                     return PrepareImage(engine, strPath, settings);
                 },
-                &ImagePixelCount, limits, &run.m_bStopRequested);
+                &ImageNeedOf, limits, &run.m_bStopRequested);
         } catch (const std::exception&) {
             return;
         }

@@ -105,12 +105,13 @@ std::unique_ptr<char[]> ReadWhole(BufferedFile& file, std::int64_t* pLength) {
 // The image of the row in hand, from its load to its saved JPEG bytes: taken
 // from the run's look-ahead when it was prepared there, otherwise loaded,
 // turned and given its quality by the run's engine, as the row's steps say.
-// While it lives, the run's image in hand is the prepared one.
+// While it lives, the run's image in hand is the prepared one. The run's
+// engine hands the look-ahead the pixel buffer of the row before.
 class RowImage {
 public:
     RowImage(CConversionRun& run, int nRow) : m_run(run) {
         if (run.m_pLookAhead != nullptr)
-            m_prepared = run.m_pLookAhead->Take(nRow);
+            m_prepared = run.m_pLookAhead->Take(nRow, &run.m_axImage);
     }
     ~RowImage() {
         if (m_run.m_pPreparedInHand == &m_prepared)

@@ -3,7 +3,7 @@
 #   deps.sh build   - to build and run the program
 #   deps.sh test    - also what the tests need (PDF readers, time zones, X
 #                     servers, bindfs for a file system that reports another
-#                     owner)
+#                     owner, image tools to make and show TIFF files)
 # While another package installation holds the package manager's locks it
 # waits, saying so, for up to ZEPHYRA_APT_LOCK_WAIT seconds (default 300).
 set -euo pipefail
@@ -11,11 +11,11 @@ set -euo pipefail
 build_pkgs=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins qt6-image-formats-plugins libgl-dev
-  libturbojpeg0-dev libjpeg62-turbo-dev
+  libturbojpeg0-dev libjpeg62-turbo-dev libtiff-dev
   fonts-dejavu-core adwaita-icon-theme
 )
 test_pkgs=(clang-format libgtest-dev qpdf poppler-utils tzdata xvfb openbox x11-utils xdotool
-  qt6-base-private-dev bindfs)
+  qt6-base-private-dev bindfs imagemagick libtiff-tools)
 
 pkgs=("${build_pkgs[@]}")
 if [ "${1:-build}" = "test" ]; then

@@ -2,8 +2,9 @@
 # Installs what is missing, builds Zephyra with its tests and runs every test:
 # first a normal build, then a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer, then the conversion page, its worker, the row
-# loop and the look-ahead that prepares images on helper threads in a build
-# with ThreadSanitizer. Any failure or sanitizer report fails the run.
+# loop, the look-ahead that prepares images on helper threads and engines
+# reading TIFF files on several threads in a build with ThreadSanitizer. Any
+# failure or sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
@@ -45,4 +46,7 @@ cmake -S . -B build/tsan -G Ninja -DZEPHYRA_WERROR=ON -DCMAKE_BUILD_TYPE=RelWith
 cmake --build build/tsan -j "$jobs" --target test_output_page test_run_rows test_look_ahead \
   test_look_ahead_run
 ctest --test-dir build/tsan --output-on-failure -j "$jobs" --timeout 600 \
-  -R '^((OutputPage|OutputPageExit|RunRows|RunWorker|InterfaceCalls|LookAhead|LookAheadRun|PrepareImage|ImagePixelCount)[.]|test_output_page[.]x11$)'
+  -R '^((OutputPage|OutputPageExit|RunRows|RunWorker|InterfaceCalls|LookAhead|LookAheadRun|LookAheadLimits|PrepareImage|ImageNeedOf)[.]|test_output_page[.]x11$)'
+# Engines reading TIFF files through libtiff on several threads at once.
+cmake --build build/tsan -j "$jobs" --target test_tiff_kinds
+ctest --test-dir build/tsan --output-on-failure --timeout 600 -R '^TiffKinds[.]EnginesOnSeveralThreads'

@@ -352,6 +352,85 @@ QByteArray Ico(const QList<QImage>& pictures, int pngFrom) {
     return out;
 }
 
+QByteArray RawTiff(const TiffLayout& layout, const QByteArray& pixels) {
+    const auto put16 = [](QByteArray& b, unsigned v) {
+        b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
+    };
+    const auto put32 = [&](QByteArray& b, unsigned v) {
+        put16(b, v & 0xFFFF);
+        put16(b, v >> 16);
+    };
+    const unsigned samples = unsigned(layout.samplesPerPixel);
+    const unsigned height = unsigned(layout.height);
+    const unsigned rowsPerStrip = layout.rowsPerStrip > 0 ? unsigned(layout.rowsPerStrip) : height;
+    const unsigned strips = (height + rowsPerStrip - 1) / rowsPerStrip;
+    const unsigned rowBytes =
+        (unsigned(layout.width) * samples * unsigned(layout.bitsPerSample) + 7) / 8;
+
+    struct Entry {
+        unsigned tag, type, count;
+        QList<unsigned> values;
+    };
+    const auto perSample = [samples](unsigned v) { return QList<unsigned>(qsizetype(samples), v); };
+    QList<unsigned> offsets, counts;
+    for (unsigned s = 0; s < strips; ++s)
+        counts.append(std::min(rowsPerStrip, height - s * rowsPerStrip) * rowBytes);
+    QList<Entry> entries = {
+        {256, 4, 1, {unsigned(layout.width)}},
+        {257, 4, 1, {height}},
+        {258, 3, samples, perSample(unsigned(layout.bitsPerSample))},
+        {259, 3, 1, {1}},
+        {262, 3, 1, {unsigned(layout.photometric)}},
+        {273, 4, strips, {}}, // filled in below
+        {277, 3, 1, {samples}},
+        {278, 4, 1, {rowsPerStrip}},
+        {279, 4, strips, counts},
+        {284, 3, 1, {1}},
+    };
+    if (layout.alpha)
+        entries.append({338, 3, 1, {2}});
+    entries.append({339, 3, samples, perSample(unsigned(layout.sampleFormat))});
+
+    // Header, directory, the values that do not fit in their entries, pixels.
+    const auto size = [](const Entry& e) { return e.count * (e.type == 3 ? 2u : 4u); };
+    unsigned at = 8 + 2 + 12 * unsigned(entries.size()) + 4;
+    QList<unsigned> valuesAt;
+    for (const Entry& e : entries) {
+        valuesAt.append(at);
+        if (size(e) > 4)
+            at += (size(e) + 1) / 2 * 2;
+    }
+    for (unsigned s = 0, dataAt = at; s < strips; ++s) {
+        offsets.append(dataAt);
+        dataAt += counts[s];
+    }
+    entries[5].values = offsets;
+
+    QByteArray out("II*\0", 4);
+    put32(out, 8);
+    put16(out, unsigned(entries.size()));
+    QByteArray values;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        put16(out, e.tag);
+        put16(out, e.type);
+        put32(out, e.count);
+        QByteArray field;
+        for (unsigned v : e.values)
+            e.type == 3 ? put16(field, v) : put32(field, v);
+        if (size(e) > 4) {
+            put32(out, valuesAt[i]);
+            values.append(field);
+            if (values.size() % 2)
+                values.append('\0');
+        } else {
+            out.append(field.leftJustified(4, '\0'));
+        }
+    }
+    put32(out, 0); // no next directory
+    return out + values + pixels;
+}
+
 std::uint32_t Crc32(const QByteArray& bytes) {
     std::uint32_t crc = 0xFFFFFFFFu;
     for (char ch : bytes) {

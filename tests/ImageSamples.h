@@ -39,6 +39,23 @@ QByteArray GreyAlphaPng(const QImage& picture, int bitDepth);
 // One icon file holding all the pictures; with pngFrom > 0, pictures at
 // least that wide are stored as PNG data, as newer icons do.
 QByteArray Ico(const QList<QImage>& pictures, int pngFrom = 0);
+// The shape of the samples of an uncompressed TIFF.
+struct TiffLayout {
+    int width = 0;
+    int height = 0;
+    int bitsPerSample = 8;
+    int samplesPerPixel = 1;
+    int photometric = 1;  // 0 white is 0, 1 black is 0, 2 RGB, 5 CMYK, 8 CIE Lab
+    int sampleFormat = 1; // 1 whole numbers, 3 floating point
+    bool alpha = false;   // the last sample is (unassociated) alpha
+    int rowsPerStrip = 0; // 0: every row in one strip
+};
+// An uncompressed little-endian TIFF of the given samples (interleaved,
+// little-endian, each row starting on a byte), its directory in front of
+// its pixels, as many writers place it: a file cut short keeps its header.
+// The directory describes the whole layout even when fewer pixel bytes are
+// given.
+QByteArray RawTiff(const TiffLayout& layout, const QByteArray& pixels);
 // The CRC-32 that PNG chunks carry.
 std::uint32_t Crc32(const QByteArray& bytes);
 

@@ -6,3 +6,5 @@ target_link_libraries(zephyra_image_samples PUBLIC zephyra_core PRIVATE PkgConfi
 
 zephyra_test(test_ax_image MAIN core SOURCES test_ax_image.cpp LIBS zephyra_image_samples)
 zephyra_test(test_image_pixels MAIN core SOURCES test_image_pixels.cpp)
+zephyra_test(test_tiff_kinds MAIN core SOURCES test_tiff_kinds.cpp LIBS zephyra_image_samples)
+target_link_libraries(test_tiff_kinds PRIVATE PkgConfig::TURBOJPEG PkgConfig::LIBTIFF)

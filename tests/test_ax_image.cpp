@@ -721,6 +721,7 @@ TEST(AxImageLoad, ARunOfImagesSavesAsFreshEngines) {
     TempFolder dir;
     const QByteArray colour = samples::Jpeg(Noise(130, 67), 90);
     const QByteArray other = samples::Jpeg(Noise(67, 130).mirrored(true, false), 60);
+    const QByteArray small = samples::Jpeg(samples::Quadrants(64, 48), 90);
     struct Step {
         const char* name;
         QByteArray file;
@@ -730,6 +731,7 @@ TEST(AxImageLoad, ARunOfImagesSavesAsFreshEngines) {
     const Step steps[] = {
         {"tagged colour, turned", samples::WithOrientation(colour, 6, true), 1, true},
         {"cut jpeg of the same size", colour.left(colour.size() * 2 / 3), 0, false},
+        {"small jpeg cut in half", small.left(small.size() / 2), 0, false},
         {"grey", samples::Jpeg(Noise(33, 65).convertToFormat(QImage::Format_Grayscale8)), 0, true},
         {"colour, turned", colour, 1, true},
         {"same size, other pixels", other, 0, true},
@@ -988,6 +990,15 @@ TEST(AxImageLoad, AFileCutShortWhileItIsReadIsIncomplete) {
         {"png", samples::Encode(RandomPicture(300, 200), "png"), true},
         {"icon", samples::Ico({Noise(128, 128)}), true},
         {"tiff", samples::Tiff({noise}), true},
+        {"16-bit cmyk tiff, read through libtiff",
+         samples::RawTiff({.width = 300,
+                           .height = 200,
+                           .bitsPerSample = 16,
+                           .samplesPerPixel = 4,
+                           .photometric = 5,
+                           .rowsPerStrip = 16},
+                          SeededBytes(300 * 200 * 8, 5)),
+         true},
         {"jpeg", samples::Jpeg(noise, 90), false},
     };
     TempFolder dir;

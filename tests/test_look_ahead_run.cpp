@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -95,25 +96,32 @@ void PrintTo(const Outcome& o, std::ostream* os) {
 }
 
 // The images: photos wide and tall, two sharing the base name "a", a grey
-// one, one beyond the look-ahead's budget, an icon (whose size is not told
-// before decoding), and images that cannot be converted.
+// one, photos in the roles of 24- and 50-megapixel ones (small in pixels:
+// the look-ahead's budget is set from their needs, so that two of the
+// "50-megapixel" ones fit in it at once and nothing else beside them), one
+// beyond the budget, an icon, and images that cannot be converted.
 struct MixedImages {
     TempFolder folder;
     QStringList files;
-    std::int64_t nBudget = 5000; // pixels
+    std::int64_t nBudget = 0;
+    std::set<int> alone; // rows beyond the budget: the worker converts them alone
 
     MixedImages() {
         const QByteArray wide = samples::Jpeg(samples::Quadrants(64, 48), 90);
+        const QByteArray photo50 = samples::Jpeg(samples::Quadrants(866, 577), 92);
         const auto add = [&](const QString& name, const QByteArray& bytes) {
             files << folder.Write(name, bytes);
         };
         add(QStringLiteral("wide.jpg"), wide);
         add(QStringLiteral("tall.jpg"), samples::Jpeg(samples::Quadrants(48, 64), 80));
+        add(QStringLiteral("photo24.jpg"), samples::Jpeg(samples::Quadrants(600, 400), 92));
         add(QStringLiteral("a.jpg"), samples::Jpeg(samples::Quadrants(40, 30), 70));
+        add(QStringLiteral("photo50.jpg"), photo50);
         add(QStringLiteral("text.jpg"), "not an image");
+        add(QStringLiteral("photo50b.jpg"), photo50);
+        add(QStringLiteral("portrait50.jpg"), samples::Jpeg(samples::Quadrants(577, 866), 92));
         add(QStringLiteral("a.png"), samples::Encode(samples::Quadrants(50, 40), "png"));
-        add(QStringLiteral("huge.png"), samples::Encode(samples::Quadrants(120, 90), "png"));
-        add(QStringLiteral("cut.jpg"), wide.left(wide.size() / 2));
+        add(QStringLiteral("huge.png"), samples::Encode(samples::Quadrants(1100, 1000), "png"));
         add(QStringLiteral("grey.png"),
             samples::Encode(samples::Quadrants(30, 20).convertToFormat(QImage::Format_Grayscale8),
                             "png"));
@@ -122,6 +130,16 @@ struct MixedImages {
         files << folder.File(QStringLiteral("folder.png"));
         add(QStringLiteral("icon.ico"), samples::Ico({samples::Quadrants(32, 32)}));
         add(QStringLiteral("b.bmp"), samples::Encode(samples::Quadrants(70, 50), "bmp"));
+        add(QStringLiteral("photo24b.jpg"), samples::Jpeg(samples::Quadrants(600, 400), 92));
+        add(QStringLiteral("cut.jpg"), wide.left(wide.size() / 2));
+
+        const ImageNeed need50 = ImageNeedOf(files[4]);
+        nBudget = 2 * need50.Total() + 4096;
+        for (int i = 0; i < files.size(); ++i) {
+            const ImageNeed need = ImageNeedOf(files[i]);
+            if (need.reader == ImageNeed::Reader::Unknown || need.Total() > nBudget)
+                alone.insert(i);
+        }
     }
 };
 
@@ -146,7 +164,8 @@ Outcome Convert(const MixedImages& images, const QStringList& options, bool bAhe
     CConversionRun& run = headless.run;
     CLookAhead::Limits limits;
     limits.nHelpers = 3;
-    limits.nPixelBudget = images.nBudget;
+    limits.nBudgetBytes = images.nBudget;
+    limits.nLargeBudgetBytes = images.nBudget;
     limits.nMaxAhead = 6;
     run.m_lookAheadLimits = limits;
     // What an earlier run left: the quality in force for a quality word that
@@ -158,7 +177,7 @@ Outcome Convert(const MixedImages& images, const QStringList& options, bool bAhe
     list.onTurn = [&](int nRow) {
         if (nRow != nStopAtRow)
             return;
-        if (run.m_pLookAhead != nullptr && nRow + 1 < nRows) {
+        if (run.m_pLookAhead != nullptr && nRow + 1 < nRows && !images.alone.contains(nRow + 1)) {
             // Later rows are prepared when the stop comes, and must come to nothing.
             EXPECT_TRUE(QTest::qWaitFor(
                 [&] {
@@ -212,8 +231,10 @@ TEST(LookAheadRun, GivesWhatOneImageAtATimeGives) {
         const Outcome alone = Convert(images, c.options, false);
         const Outcome ahead = Convert(images, c.options, true);
         EXPECT_EQ(ahead, alone);
-        // Every row took its image from the look-ahead.
-        EXPECT_EQ(ahead.nPreparedAhead, images.files.size());
+        // Every row took its image from the look-ahead, but the one beyond
+        // the budget.
+        EXPECT_EQ(images.alone, std::set<int>{9});
+        EXPECT_EQ(ahead.nPreparedAhead, images.files.size() - 1);
         // The set is mixed indeed: rows of both outcomes, files made.
         EXPECT_TRUE(alone.log.join(u'\n').contains(kResultComplete));
         EXPECT_TRUE(alone.log.join(u'\n').contains(kResultFailed));
@@ -225,7 +246,7 @@ TEST(LookAheadRun, AStopLeavesWhatOneImageAtATimeLeaves) {
     const MixedImages images;
     const int nLast = int(images.files.size()) - 1;
     for (const SettingsCase& c : {kSettings[0], kSettings[3]}) {
-        for (const int nStopAt : {0, 4, nLast}) {
+        for (const int nStopAt : {0, 4, 8, nLast}) {
             SCOPED_TRACE(std::string(c.name) + ", stopped at row " + std::to_string(nStopAt));
             const Outcome alone = Convert(images, c.options, false, nStopAt);
             const Outcome ahead = Convert(images, c.options, true, nStopAt);

@@ -427,3 +427,37 @@ TEST(ConvertTool, ANameThatIsNoUtf8ConvertsUnderItsOwnBytes) {
         EXPECT_EQ(f.OutFiles(), QStringList{"check.pdf"});
     }
 }
+
+// A 16-bit CMYK TIFF, as ImageMagick writes one, goes through the whole
+// program into a PDF that qpdf accepts, red on top and blue below as made.
+TEST(PdfReaders, ASixteenBitCmykTiffBecomesAPage) {
+    const QString magick = QStringLiteral("/usr/bin/convert"); // not a stand-in of that name
+    if (!QFileInfo::exists(magick))
+        GTEST_SKIP() << "needs ImageMagick";
+    Folders f;
+    const QString tif = f.In(QStringLiteral("cmyk16.tif"));
+    QProcess make;
+    make.start(magick, {"-size", "200x300", "gradient:red-blue", "-colorspace", "CMYK", "-depth",
+                        "16", tif});
+    ASSERT_TRUE(make.waitForFinished(-1) && make.exitCode() == 0)
+        << make.readAllStandardError().toStdString();
+
+    const ToolRun run = RunConvert({"--out", f.out, tif});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ASSERT_EQ(run.rows.size(), 1);
+    EXPECT_EQ(run.rows[0], Row(tif, "cmyk16.pdf", "Complete"));
+    const QString pdf = f.Out(QStringLiteral("cmyk16.pdf"));
+    EXPECT_TRUE(QpdfCheckPasses(pdf));
+    ASSERT_EQ(PageCount(pdf), 1);
+    const QList<ListedImage> images = ListImages(pdf);
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_EQ(images[0].width, 200);
+    EXPECT_EQ(images[0].height, 300);
+    EXPECT_EQ(images[0].color, QStringLiteral("rgb"));
+    // Drawn from the top-left corner, a point a pixel: 100 x 150 pixels here.
+    const QImage page = RenderPage(pdf, 1, kDpi);
+    ASSERT_GE(page.height(), 150);
+    const QColor top = page.pixelColor(50, 3), bottom = page.pixelColor(50, 146);
+    EXPECT_TRUE(top.red() > 220 && top.blue() < 40) << top.name().toStdString();
+    EXPECT_TRUE(bottom.blue() > 220 && bottom.red() < 40) << bottom.name().toStdString();
+}

@@ -10,7 +10,8 @@
 #   <scale>/<look index>-<look name>-<what>.png
 # where <what> is page1, page1-tooltip, set-view, message (the exit
 # question), folder-dialog (Browse), page2, page3 and, when the conversion
-# page shows one, page3-message.
+# page shows one, page3-message, then page3-done once it is answered (the
+# run folder's link shows).
 #
 # For each look: Set View on the first page, the look chosen with the keys,
 # then the first page, a tooltip, the Set View dialog in the new look, the
@@ -154,6 +155,7 @@ for look in "${!names[@]}"; do
   shot "$stem-page3"
   # The end of a run is reported in a message box over the sheet.
   message_shot "$stem-page3-message" Return
+  shot "$stem-page3-done"
   key alt+b
   settle 0.3
   key alt+b

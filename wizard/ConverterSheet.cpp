@@ -214,18 +214,26 @@ void CConverterSheet::setVisible(bool bVisible) {
         // shows, so that it is placed by its real size.
         if (currentId() == -1)
             restart();
-        // Layouts of a window that was never shown are not up to date yet:
-        // bring them up to date from the page outwards.
-        for (QWidget* pWidget = currentPage(); pWidget; pWidget = pWidget->parentWidget())
-            if (pWidget->layout())
-                pWidget->layout()->activate();
-        // Room for the largest page, not only for the one shown first.
-        QSize size = sizeHint();
-        const QSize chrome = size - currentPage()->sizeHint();
-        for (const int nId : pageIds())
-            size = size.expandedTo(page(nId)->sizeHint() + chrome);
-        setFixedSize(size);
-        PlaceAboutButton();
+        FitToPages();
     }
     QWizard::setVisible(bVisible);
+}
+
+void CConverterSheet::FitToPages() {
+    if (!currentPage())
+        return;
+    // Layouts of a window that was never shown, or that has just taken a
+    // new look, are not up to date yet: bring them up to date from the page
+    // outwards.
+    for (QWidget* pWidget = currentPage(); pWidget; pWidget = pWidget->parentWidget())
+        if (pWidget->layout())
+            pWidget->layout()->activate();
+    // Room for the largest page, not only for the one shown: the buttons and
+    // margins around the pages differ from look to look.
+    QSize needed = sizeHint();
+    const QSize chrome = needed - currentPage()->sizeHint();
+    for (const int nId : pageIds())
+        needed = needed.expandedTo(page(nId)->sizeHint() + chrome);
+    setFixedSize(needed);
+    PlaceAboutButton();
 }

@@ -60,6 +60,9 @@ private:
     bool PreTranslateMessage(QKeyEvent* pEvent);
     void OnCurrentPageChanged(int nId);
     void PlaceAboutButton();
+    // Gives the window its one size: the size that fits every page in the
+    // look in use.
+    void FitToPages();
 
     bool m_bCreated = false;
     QIcon m_hIcon;

@@ -143,17 +143,8 @@ CDlgOutputSettings::CDlgOutputSettings(QWidget* pParent) : CWizardPage(pParent) 
         if (c.name)
             c.pControl->setObjectName(QString::fromLatin1(c.name));
         const bool bList = qobject_cast<QComboBox*>(c.pControl) != nullptr;
+        // A closed list, a label or a button grows where its text needs it.
         PlaceControl(c.pControl, c.r.x, c.r.y, c.r.cx, bList ? kClosedListHeight : c.r.cy);
-        // A closed list, a label or a button is never cut short of its text:
-        // where the font needs more room than the template gives, the control
-        // grows to the right and downwards from its place.
-        const bool bText = bList || qobject_cast<QLabel*>(c.pControl) ||
-                           qobject_cast<QAbstractButton*>(c.pControl);
-        if (bText) {
-            const QSize hint = c.pControl->sizeHint();
-            c.pControl->resize(std::max(c.pControl->width(), bList ? 0 : hint.width()),
-                               std::max(c.pControl->height(), hint.height()));
-        }
         if (qobject_cast<QGroupBox*>(c.pControl)) {
             // Frames lie beneath the controls they hold and let clicks through.
             c.pControl->setAttribute(Qt::WA_TransparentForMouseEvents);

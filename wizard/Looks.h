@@ -44,8 +44,16 @@ struct LookSpec {
     bool bGlass;
     int nRadius; // corner radius of the buttons, in pixels
     LookFill buttonFill, hoverFill, pressedFill, headingFill;
-    QRgb frame;      // the buttons' and headings' border
-    QRgb focusFrame; // the border of the focused and the default button
+    // The outlines that show where a control is and what state it is in,
+    // each at least 3 to 1 against the window: the border of buttons and
+    // list headings, the box of a check box, the ring of a radio button, the
+    // frame of an edit, a list, a drop-down list and the up-down arrows.
+    QRgb frame;
+    // The same outline under the mouse and with the keyboard focus, the
+    // border of the default button and the focus mark.
+    QRgb focusFrame;
+    // The outline of a disabled control, which still reads as one.
+    QRgb disabledFrame;
 };
 
 // The seven looks, by index.
@@ -57,6 +65,10 @@ QPalette LookPalette(const LookSpec& look);
 
 // The look's style sheet for the whole application.
 QString LookStyleSheet(const LookSpec& look);
+
+// Gives the whole application the look: its style (the Qt style with the
+// look's outlines and marks drawn over it), its palette and its style sheet.
+void SetApplicationLook(const LookSpec& look);
 
 // The stops of a fill's gradient, top (0) to bottom (1). A glass fill breaks
 // in the middle: a lighter upper half above a deeper lower half.

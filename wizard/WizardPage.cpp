@@ -4,6 +4,15 @@
 #include "wizard/ConverterSheet.h"
 #include "wizard/DialogUnits.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QRadioButton>
+
+#include <algorithm>
+
 CWizardPage::CWizardPage(QWidget* pParent) : QWizardPage(pParent) {}
 
 void CWizardPage::InitPage() {
@@ -39,7 +48,39 @@ const CDialogUnits& CWizardPage::Units() {
 
 void CWizardPage::PlaceControl(QWidget* pControl, int x, int y, int cx, int cy) {
     pControl->setParent(this);
-    pControl->setGeometry(Units().ToPixels(x, y, cx, cy));
+    const QRect templateRect = Units().ToPixels(x, y, cx, cy);
+    pControl->setGeometry(templateRect);
+    if (qobject_cast<QComboBox*>(pControl) || qobject_cast<QLabel*>(pControl) ||
+        qobject_cast<QCheckBox*>(pControl) || qobject_cast<QRadioButton*>(pControl)) {
+        m_placed.push_back({pControl, templateRect});
+        FitControl(pControl, templateRect);
+    }
+}
+
+void CWizardPage::FitControl(QWidget* pControl, const QRect& templateRect) {
+    const bool bList = qobject_cast<QComboBox*>(pControl) != nullptr;
+    const QSize hint = pControl->sizeHint();
+    pControl->resize(std::max(templateRect.width(), bList ? 0 : hint.width()),
+                     std::max(templateRect.height(), hint.height()));
+}
+
+bool CWizardPage::event(QEvent* pEvent) {
+    switch (pEvent->type()) {
+    case QEvent::StyleChange:
+        // The controls take the new style when their own change events
+        // arrive, in no set order: they are measured once all have it.
+        QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+        break;
+    case QEvent::LayoutRequest:
+        for (const PlacedControl& placed : m_placed)
+            if (placed.pControl)
+                FitControl(placed.pControl, placed.templateRect);
+        OnControlsPlaced();
+        break;
+    default:
+        break;
+    }
+    return QWizardPage::event(pEvent);
 }
 
 void CWizardPage::SetTemplateSize(int cx, int cy) {

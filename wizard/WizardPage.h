@@ -4,7 +4,10 @@
 
 #include <QWizardPage>
 
+#include <QPointer>
+
 #include <optional>
+#include <vector>
 
 class CConverterSheet;
 
@@ -52,16 +55,31 @@ protected:
     CConverterSheet* GetSheet() const;
 
     // Puts a child at its dialog-template rectangle (dialog units of the
-    // page's font) and sizes the page to the template's size.
+    // page's font) and sizes the page to the template's size. A label, a
+    // check box or a radio button is never cut short of its text, nor a
+    // closed drop-down list of its height: where the style and font need
+    // more room than the template gives, the control grows to the right and
+    // downwards from its place, now and again whenever the look changes.
     void PlaceControl(QWidget* pControl, int x, int y, int cx, int cy);
     void SetTemplateSize(int cx, int cy);
+    // After the controls have taken their sizes anew: a page moves here
+    // what lies beside a control that grew.
+    virtual void OnControlsPlaced() {}
+    const CDialogUnits& Units();
 
+    bool event(QEvent* pEvent) override;
     void showEvent(QShowEvent* pEvent) override;
 
 private:
-    const CDialogUnits& Units();
+    void FitControl(QWidget* pControl, const QRect& templateRect);
+
+    struct PlacedControl {
+        QPointer<QWidget> pControl;
+        QRect templateRect; // in pixels
+    };
 
     bool m_bInitialized = false;
     QSize m_templateSize;
     std::optional<CDialogUnits> m_units;
+    std::vector<PlacedControl> m_placed;
 };

@@ -22,6 +22,22 @@ int main(int argc, char** argv) {
     const QImage rgb = Quadrants(16, 8);
     const QImage grey = Quadrants(16, 8, QImage::Format_Grayscale8);
     QImage mono = Quadrants(16, 8, QImage::Format_Mono);
+    // Uncompressed 16 x 8 TIFFs of the kinds read through libtiff, their
+    // sample bytes in a simple pattern.
+    const auto rawTiff = [](TiffLayout layout) {
+        layout.width = 16;
+        layout.height = 8;
+        layout.rowsPerStrip = 3;
+        const int bits = layout.bitsPerSample * layout.samplesPerPixel;
+        QByteArray pixels;
+        for (int y = 0; y < layout.height; ++y) {
+            QByteArray row((layout.width * bits + 7) / 8, '\0');
+            for (int i = 0; i < row.size(); ++i)
+                row[i] = char((i * 37 + y * 19) & 0xFF);
+            pixels.append(row);
+        }
+        return RawTiff(layout, pixels);
+    };
     const struct {
         const char* name;
         QByteArray bytes;
@@ -45,6 +61,14 @@ int main(int argc, char** argv) {
         {"rgb.tif", Encode(rgb, "tiff")},
         {"grey16.tif", Encode(Quadrants(16, 8, QImage::Format_Grayscale16), "tiff")},
         {"two-pages.tif", Tiff({rgb, grey}, 6)},
+        {"cmyk16.tif", rawTiff({.bitsPerSample = 16, .samplesPerPixel = 4, .photometric = 5})},
+        {"cmyk-alpha8.tif",
+         rawTiff({.bitsPerSample = 8, .samplesPerPixel = 5, .photometric = 5, .alpha = true})},
+        {"grey-float32.tif", rawTiff({.bitsPerSample = 32, .sampleFormat = 3})},
+        {"grey-float16.tif", rawTiff({.bitsPerSample = 16, .sampleFormat = 3})},
+        {"grey4.tif", rawTiff({.bitsPerSample = 4})},
+        {"grey-alpha16.tif", rawTiff({.bitsPerSample = 16, .samplesPerPixel = 2, .alpha = true})},
+        {"lab16.tif", rawTiff({.bitsPerSample = 16, .samplesPerPixel = 3, .photometric = 8})},
         {"grey-alpha.png", GreyAlphaPng(Quarters(16, 8, alpha), 8)},
         {"grey-alpha16.png", GreyAlphaPng(Quarters(16, 8, alpha), 16)},
         {"sizes.ico", Ico({Quadrants(16, 16), Quadrants(8, 8)})},
