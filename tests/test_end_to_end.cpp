@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -368,4 +369,16 @@ TEST(EndToEnd, ConvertsInARealWindowRefusesASecondCopyAndFinishEndsWithOne) {
     EXPECT_EQ(CopyMessageText(question), kExitQuestion);
     Key(QStringLiteral("alt+y"));
     EXPECT_EQ(first.WaitEnd(), 1);
+
+    // Nothing is kept for the next start: the file and folder dialogs left
+    // no settings (last folder, history, view) in the home.
+    QStringList kept;
+    for (const QString& dir :
+         {home + QStringLiteral("/.config"), home + QStringLiteral("/.local/share")}) {
+        QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            kept << it.next();
+    }
+    EXPECT_EQ(kept, QStringList());
 }

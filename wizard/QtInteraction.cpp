@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSettings>
 #include <QThread>
 #include <QUrl>
 #include <QWizard>
@@ -96,6 +97,17 @@ MsgAnswer QtInteraction::ShowMessage(const QString& strText, MsgKind kind) {
             return MsgAnswer::Ok;
         return answer == QMessageBox::Yes ? MsgAnswer::Yes : MsgAnswer::No;
     });
+}
+
+void KeepNoDialogSettings() {
+    // A path below a file that is no folder: nothing can be opened there nor
+    // made, and Qt keeps quiet about it.
+    for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+        QSettings::setPath(QSettings::NativeFormat, scope, QStringLiteral("/dev/null"));
+}
+
+QtInteraction::QtInteraction() {
+    KeepNoDialogSettings();
 }
 
 QStringList QtInteraction::GetOpenFileNames(const QString& strCaption, const QString& strDir,
