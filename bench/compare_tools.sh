@@ -5,7 +5,7 @@
 # ("Medium"), and sets the times against TurboJPEG's own decode + encode of
 # the same files on one core.
 #
-#   bash bench/compare_tools.sh [-r ROUNDS] [-s SMALL] [-l LARGE] [-b BUILD_DIR] [-w WORK_DIR] [-o]
+#   bash bench/compare_tools.sh [-r ROUNDS] [-s SMALL] [-l LARGE] [-p PHOTOS] [-b BUILD_DIR] [-w WORK_DIR] [-o]
 #
 #   -r  the rounds to run, separated by commas (default: all, in this order):
 #         small  the small set of 12-megapixel JPEG photos into one PDF
@@ -22,6 +22,7 @@
 #       The rounds p24 to load run ours, the one-at-a-time path and Pillow.
 #   -s  photos of the small rounds (default 20)
 #   -l  photos of the large round (default 200)
+#   -p  photos of the rounds p24, p50 and png24 (default 20, at most 20)
 #   -b  build folder holding tools/zephyra-convert, bench/make_photos and
 #       bench/jpeg_floor (default: the first of build/bench, build/release and
 #       build/test that holds them)
@@ -37,15 +38,17 @@ cd "$(dirname "$0")/.."
 
 small=20
 large=200
+sized=20
 rounds=small,large,each,p24,p50,png24,mixed,load
 build=""
 work=/tmp/zephyra-bench
 others=1
-while getopts "r:s:l:b:w:oh" opt; do
+while getopts "r:s:l:p:b:w:oh" opt; do
   case $opt in
     r) rounds=$OPTARG ;;
     s) small=$OPTARG ;;
     l) large=$OPTARG ;;
+    p) sized=$OPTARG ;;
     b) build=$OPTARG ;;
     w) work=$OPTARG ;;
     o) others=0 ;;
@@ -403,15 +406,15 @@ wants large && [ "$large" -gt 0 ] && round "One PDF for all" one "$large"
 wants each && round "One PDF per image" each "$small"
 if wants p24; then
   photo_set "$work/sets/6000x4000-jpeg" 20 6000 4000 jpeg
-  ours_round "24-megapixel JPEG photos into one PDF" p24 1 "${set[@]}"
+  ours_round "24-megapixel JPEG photos into one PDF" p24 1 "${set[@]:0:$sized}"
 fi
 if wants p50; then
   photo_set "$work/sets/8660x5774-jpeg" 20 8660 5774 jpeg
-  ours_round "50-megapixel JPEG photos into one PDF" p50 1 "${set[@]}"
+  ours_round "50-megapixel JPEG photos into one PDF" p50 1 "${set[@]:0:$sized}"
 fi
 if wants png24; then
   photo_set "$work/sets/6000x4000-png" 20 6000 4000 png
-  ours_round "24-megapixel PNG pictures into one PDF" png24 1 "${set[@]}"
+  ours_round "24-megapixel PNG pictures into one PDF" png24 1 "${set[@]:0:$sized}"
 fi
 if wants mixed; then
   mixed=("${all[@]:0:6}")
