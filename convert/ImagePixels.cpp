@@ -119,8 +119,18 @@ JpegCoding MeasureJpegCoding(const unsigned char* data, std::size_t size) {
     bool inScans = false;
     std::size_t pos = 2;
     while (pos < size) {
-        if (data[pos] != 0xFF || pos + 1 == size) {
-            // Coded data, or stray bytes that a decoder skips.
+        if (data[pos] != 0xFF) {
+            // Coded data, or stray bytes that a decoder skips, up to the
+            // next 0xFF.
+            const void* ff = std::memchr(data + pos, 0xFF, size - pos);
+            const std::size_t next =
+                ff ? std::size_t(static_cast<const unsigned char*>(ff) - data) : size;
+            if (inScans)
+                coding.codedBytes += next - pos;
+            pos = next;
+            continue;
+        }
+        if (pos + 1 == size) { // a lone 0xFF at the very end
             if (inScans)
                 ++coding.codedBytes;
             ++pos;
