@@ -383,8 +383,13 @@ images[0].save(out, save_all=True, append_images=images[1:], quality=45)
 load_pid=""
 load_build_start() {
   local dir=$work/load-build
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$work/load-build.log" 2>&1
-  ninja -C "$dir" -t clean >> "$work/load-build.log" 2>&1
+  # From nothing, also when the folder holds a build of another checkout.
+  rm -rf "$dir"
+  if ! cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$work/load-build.log" 2>&1; then
+    tail -5 "$work/load-build.log" >&2
+    echo "load: the suite's build could not be set up (log: $work/load-build.log)" >&2
+    exit 2
+  fi
   setsid ninja -C "$dir" -j8 >> "$work/load-build.log" 2>&1 &
   load_pid=$!
   trap load_build_stop EXIT
