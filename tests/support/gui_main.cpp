@@ -1,3 +1,5 @@
+#include "wizard/QtInteraction.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -9,5 +11,8 @@ int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    // Dialogs that tests open themselves keep nothing in the home folder
+    // either, as the program's own do.
+    KeepNoDialogSettings();
     return RUN_ALL_TESTS();
 }
