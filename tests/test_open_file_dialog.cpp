@@ -71,11 +71,15 @@ TEST_F(OpenFileDialog, FilesNamedInLatin1AreListedAndChosenByTheirBytes) {
     ASSERT_TRUE(AddImagesWith(choose));
     EXPECT_TRUE(TakeMessages().isEmpty());
     ASSERT_EQ(list.GetItemCount(), 2);
-    EXPECT_EQ(Bytes(0), QByteArray("lat\xe8in.png"));
-    EXPECT_EQ(Bytes(0, 1), QFile::encodeName(Folder()));
-    EXPECT_EQ(list.GetItemText(0, 2), QStringLiteral("8"));
-    EXPECT_EQ(list.GetItemText(0, 3), QStringLiteral("png"));
-    EXPECT_EQ(list.GetItemText(1, 0), QStringLiteral("a.png"));
+    // In the order that Qt's selection gives the rows in: the order of the
+    // clicks, or the list's own order once the list has sorted itself again
+    // in between (as it does when the file details come late).
+    const int nTwin = list.GetItemText(0, 0) == QStringLiteral("a.png") ? 1 : 0;
+    EXPECT_EQ(list.GetItemText(1 - nTwin, 0), QStringLiteral("a.png"));
+    EXPECT_EQ(Bytes(nTwin), QByteArray("lat\xe8in.png"));
+    EXPECT_EQ(Bytes(nTwin, 1), QFile::encodeName(Folder()));
+    EXPECT_EQ(list.GetItemText(nTwin, 2), QStringLiteral("8"));
+    EXPECT_EQ(list.GetItemText(nTwin, 3), QStringLiteral("png"));
 }
 
 // The rows of such files follow the folder shown; a row chosen stays chosen
