@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -222,6 +223,28 @@ QByteArray NativeName(const QString& strName) {
     }
     out += QStringView(strName).mid(runStart).toUtf8();
     return out;
+}
+
+QList<FolderEntry> ListFolder(const QString& strFolder) {
+    QList<FolderEntry> entries;
+    DIR* pDir = ::opendir(NativeName(strFolder).constData());
+    if (pDir == nullptr)
+        return entries;
+    while (const dirent* pEntry = ::readdir(pDir)) {
+        FolderEntry entry;
+        entry.name = QByteArray(pEntry->d_name);
+        if (entry.name == "." || entry.name == "..")
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(pDir), pEntry->d_name, &st, 0) == 0) {
+            entry.bFolder = S_ISDIR(st.st_mode);
+            entry.nSize = static_cast<qint64>(st.st_size);
+            entry.modified = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec);
+        }
+        entries << entry;
+    }
+    ::closedir(pDir);
+    return entries;
 }
 
 RunFolderId MakeRunFolder(const QString& strFolder) {

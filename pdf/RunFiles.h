@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <cstddef>
@@ -21,6 +23,22 @@ class BufferedFile;
 // file system goes through NativeName.
 QString NameFromNative(const QByteArray& bytes);
 QByteArray NativeName(const QString& strName);
+
+// An entry that lies directly in a folder, by the bytes of its name, with
+// what the file system tells of what it leads to (links followed). An entry
+// that cannot be looked at counts as an empty file of no date.
+struct FolderEntry {
+    QByteArray name;
+    bool bFolder = false;
+    qint64 nSize = 0;
+    QDateTime modified;
+    bool operator==(const FolderEntry&) const = default;
+};
+
+// The folder's entries but "." and "..", in the order the file system lists
+// them, names that are no valid UTF-8 included (Qt's listings pass those
+// over); none when the folder cannot be read.
+QList<FolderEntry> ListFolder(const QString& strFolder);
 
 // How a conversion run opens its files. Each open is a single system call
 // with the flags that make it safe, followed by a look at what was opened,

@@ -12,7 +12,6 @@
 #include <QGroupBox>
 
 #include <algorithm>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,19 +94,9 @@ bool IsFolder(const QString& strPath) {
 // so that the order does not depend on the file system.
 QStringList EntriesOfFolder(const QString& strFolder) {
     QStringList names;
-    DIR* pDir = ::opendir(NativeName(strFolder).constData());
-    if (pDir == nullptr)
-        return names;
-    while (const dirent* pEntry = ::readdir(pDir)) {
-        const QByteArray name(pEntry->d_name);
-        if (name == "." || name == "..")
-            continue;
-        struct stat st {};
-        if (::fstatat(::dirfd(pDir), pEntry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode))
-            continue;
-        names << NameFromNative(name);
-    }
-    ::closedir(pDir);
+    for (const FolderEntry& entry : ListFolder(strFolder))
+        if (!entry.bFolder)
+            names << NameFromNative(entry.name);
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         const int r = a.toLower().compare(b.toLower());
         return r != 0 ? r < 0 : a < b;

@@ -19,8 +19,6 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
-#include <dirent.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -40,36 +38,14 @@ QString Joined(const QString& strFolder, const QString& strName) {
 
 // An entry of a folder whose name is not UTF-8 (so that Qt's listing passes
 // it over), with what the file list shows of it.
-struct UnreadEntry {
-    QByteArray name;
-    bool bFolder = false;
-    qint64 nSize = 0;
-    QDateTime modified;
-    bool operator==(const UnreadEntry&) const = default;
-};
+using UnreadEntry = FolderEntry;
 
 // The folder's entries whose names are not UTF-8, folders among them, in the
 // order of their names as shown.
 QList<UnreadEntry> UnreadEntriesOf(const QString& strFolder) {
-    QList<UnreadEntry> entries;
-    DIR* pDir = ::opendir(NativeName(strFolder).constData());
-    if (pDir == nullptr)
-        return entries;
-    while (const dirent* pEntry = ::readdir(pDir)) {
-        const QByteArray name(pEntry->d_name);
-        if (QByteArrayView(name).isValidUtf8())
-            continue;
-        UnreadEntry entry;
-        entry.name = name;
-        struct stat st {};
-        if (::fstatat(::dirfd(pDir), pEntry->d_name, &st, 0) == 0) {
-            entry.bFolder = S_ISDIR(st.st_mode);
-            entry.nSize = static_cast<qint64>(st.st_size);
-            entry.modified = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec);
-        }
-        entries << entry;
-    }
-    ::closedir(pDir);
+    QList<UnreadEntry> entries = ListFolder(strFolder);
+    entries.removeIf(
+        [](const UnreadEntry& entry) { return QByteArrayView(entry.name).isValidUtf8(); });
     std::sort(entries.begin(), entries.end(), [](const UnreadEntry& a, const UnreadEntry& b) {
         const int r = Shown(a.name).compare(Shown(b.name), Qt::CaseInsensitive);
         return r != 0 ? r < 0 : a.name < b.name;
