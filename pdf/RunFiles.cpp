@@ -225,6 +225,13 @@ QByteArray NativeName(const QString& strName) {
     return out;
 }
 
+QString CurrentFolder() {
+    char buffer[PATH_MAX];
+    if (!::getcwd(buffer, sizeof buffer))
+        return {};
+    return NameFromNative(QByteArray(buffer));
+}
+
 QList<FolderEntry> ListFolder(const QString& strFolder) {
     QList<FolderEntry> entries;
     DIR* pDir = ::opendir(NativeName(strFolder).constData());

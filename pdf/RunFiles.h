@@ -24,6 +24,10 @@ class BufferedFile;
 QString NameFromNative(const QByteArray& bytes);
 QByteArray NativeName(const QString& strName);
 
+// The current folder, as the file system names it; empty when it cannot be
+// read (it was removed, or its path is longer than the system's limit).
+QString CurrentFolder();
+
 // An entry that lies directly in a folder, by the bytes of its name, with
 // what the file system tells of what it leads to (links followed). An entry
 // that cannot be looked at counts as an empty file of no date.

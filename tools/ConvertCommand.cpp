@@ -5,7 +5,6 @@
 
 #include <QDir>
 
-#include <climits>
 #include <cstdlib>
 #include <optional>
 #include <sys/stat.h>
@@ -66,13 +65,6 @@ QString CanonicalFolder(const QString& strPath) {
     const QString strResolved = NameFromNative(QByteArray(resolved));
     std::free(resolved);
     return strResolved;
-}
-
-// The current folder, as the file system names it.
-QString CurrentFolder() {
-    char buffer[PATH_MAX];
-    return ::getcwd(buffer, sizeof buffer) != nullptr ? NameFromNative(QByteArray(buffer))
-                                                      : QDir::currentPath();
 }
 
 } // namespace
@@ -257,7 +249,9 @@ void ConvertCommand::SplitFiles(QStringList* pFileNames, QStringList* pFolders) 
     pFileNames->clear();
     pFolders->clear();
     // By the texts alone, so that each name keeps the bytes it was given.
-    const QString strCurrent = CurrentFolder();
+    QString strCurrent = CurrentFolder();
+    if (strCurrent.isEmpty())
+        strCurrent = QDir::currentPath();
     for (const QString& file : files) {
         const QString strPath =
             QDir::cleanPath(file.startsWith(QLatin1Char('/')) ? file : strCurrent + u'/' + file);

@@ -2,21 +2,17 @@
 
 #include "app/ConverterApp.h"
 #include "convert/Interaction.h"
+#include "pdf/RunFiles.h"
 #include "wizard/AboutDlg.h"
 #include "wizard/Pictures.h"
 #include "wizard/ShellIcons.h"
 #include "wizard/SystemIcons.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QShortcut>
 #include <QWindow>
-
-#include <climits>
-
-#include <unistd.h>
 
 namespace {
 
@@ -29,15 +25,6 @@ constexpr int kAboutLeft = 10;
 constexpr int kAboutBottomGap = 2;
 constexpr int kAboutSize = 40;
 constexpr int kAboutIconSize = 32;
-
-// The current folder; empty when it cannot be read, for instance when it
-// was removed or its path is longer than the system's limit.
-QString CurrentFolder() {
-    char buffer[PATH_MAX];
-    if (!::getcwd(buffer, sizeof buffer))
-        return {};
-    return QFile::decodeName(buffer);
-}
 
 // The letter of a key: its key code for A to Z (either case), else the
 // upper-case form of the one character it types.
